@@ -1,0 +1,124 @@
+#include "foundation/TextEncoding.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace encoding {
+namespace {
+
+// One cached conversion descriptor per thread and direction.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv_open failed: ") + from + " -> " + to);
+        }
+    }
+    ~Converter() { iconv_close(m_cd); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts all of the input; an invalid or cut-off sequence becomes
+    // `replacement` and the conversion goes on after `unit` input bytes.
+    std::string Run(const char* data, std::size_t size, std::string_view replacement, std::size_t unit) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out(size * 2 + 16, '\0');
+        char* in = const_cast<char*>(data);
+        std::size_t inLeft = size;
+        std::size_t used = 0;
+        while (inLeft > 0) {
+            char* dst = out.data() + used;
+            std::size_t dstLeft = out.size() - used;
+            const std::size_t rc = iconv(m_cd, &in, &inLeft, &dst, &dstLeft);
+            used = out.size() - dstLeft;
+            if (rc != static_cast<std::size_t>(-1)) break;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+            } else {  // EILSEQ or EINVAL: skip the bad unit
+                if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+                std::memcpy(out.data() + used, replacement.data(), replacement.size());
+                used += replacement.size();
+                const std::size_t skip = std::min(unit, inLeft);
+                in += skip;
+                inLeft -= skip;
+            }
+        }
+        out.resize(used);
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+Converter& Get(const char* to, const char* from) {
+    thread_local std::unordered_map<std::string, std::unique_ptr<Converter>> cache;
+    auto& slot = cache[std::string(to) + "<" + from];
+    if (!slot) slot = std::make_unique<Converter>(to, from);
+    return *slot;
+}
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+constexpr std::string_view kUtf16LeReplacement{"\xFD\xFF", 2};
+
+}  // namespace
+
+Bytes Utf8ToUtf16Le(std::string_view text) {
+    return ToBytes(Get("UTF-16LE", "UTF-8").Run(text.data(), text.size(), kUtf16LeReplacement, 1));
+}
+
+std::string Utf16LeToUtf8(const std::uint8_t* data, std::size_t size) {
+    size &= ~static_cast<std::size_t>(1);
+    return Get("UTF-8", "UTF-16LE").Run(reinterpret_cast<const char*>(data), size, kUtf8Replacement, 2);
+}
+
+std::string Utf16LeToUtf8(const Bytes& bytes) { return Utf16LeToUtf8(bytes.data(), bytes.size()); }
+
+std::string Gb2312ToUtf8(const std::uint8_t* data, std::size_t size) {
+    return Get("UTF-8", "GB2312").Run(reinterpret_cast<const char*>(data), size, kUtf8Replacement, 1);
+}
+
+Bytes Utf8ToGb2312(std::string_view text) {
+    return ToBytes(Get("GB2312", "UTF-8").Run(text.data(), text.size(), "?", 1));
+}
+
+std::string DecodeByBom(const std::uint8_t* data, std::size_t size) {
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return Utf16LeToUtf8(data + 2, size - 2);
+    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+        const std::size_t even = (size - 2) & ~static_cast<std::size_t>(1);
+        return Get("UTF-8", "UTF-16BE").Run(reinterpret_cast<const char*>(data + 2), even, kUtf8Replacement, 2);
+    }
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        return std::string(reinterpret_cast<const char*>(data + 3), size - 3);
+    }
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+std::string DecodeByBom(const Bytes& bytes) { return DecodeByBom(bytes.data(), bytes.size()); }
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    const Bytes le = Utf8ToUtf16Le(text);
+    std::u16string out(le.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(le[2 * i] | (le[2 * i + 1] << 8));
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    Bytes le(text.size() * 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        le[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        le[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
+    return Utf16LeToUtf8(le);
+}
+
+}  // namespace encoding

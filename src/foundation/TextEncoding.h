@@ -1,0 +1,36 @@
+#pragma once
+// Text encodings at the edge of the program: texts are UTF-8 inside, files
+// and bodies may be UTF-16 little-endian (with or without a byte-order mark)
+// or GB2312. Conversions go through iconv; invalid input is replaced, never
+// fatal.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace encoding {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t kUtf16LeBom[2] = {0xFF, 0xFE};
+
+// UTF-8 to UTF-16 little-endian, without a byte-order mark.
+Bytes Utf8ToUtf16Le(std::string_view text);
+// UTF-16 little-endian (no mark expected; an odd last byte is dropped) to UTF-8.
+std::string Utf16LeToUtf8(const std::uint8_t* data, std::size_t size);
+std::string Utf16LeToUtf8(const Bytes& bytes);
+
+std::string Gb2312ToUtf8(const std::uint8_t* data, std::size_t size);
+Bytes Utf8ToGb2312(std::string_view text);
+
+// Decodes a downloaded or stored text by its byte-order mark: UTF-16 LE or
+// BE, UTF-8 with or without a mark (the mark is dropped).
+std::string DecodeByBom(const std::uint8_t* data, std::size_t size);
+std::string DecodeByBom(const Bytes& bytes);
+
+// UTF-16 code units of a UTF-8 text (for rules that count 16-bit characters).
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace encoding
