@@ -37,8 +37,10 @@ public:
     static bool CHECK(bool bCheck, const std::string& strErro,
                       std::source_location where = std::source_location::current());
 
-    // Registers the console hook (once) and the unhandled-exception hook.
+    // Registers the console hook and the unhandled-exception hook, each once.
     static void RegException();
+    // Removes both hooks again (teardown of a test or an embedding host).
+    static void UnRegException();
     // The console hook: records errors, asserts and exceptions.
     static void ProcessException(const std::string& condition, const std::string& stackTrace,
                                  platform::LogType type);
@@ -53,4 +55,11 @@ public:
     // without extension, and the bare method name.
     static std::string SourceFile(const char* path);
     static std::string MemberName(const char* function);
+
+private:
+    // Files an unhandled exception of exactly platform::Exception; derived
+    // types reach the file through the console hook.
+    static void _OnUnresolvedExceptionHandler(const std::exception& e);
+
+    static bool bReged;  // the console hook is registered
 };

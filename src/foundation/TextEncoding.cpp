@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -56,11 +57,53 @@ private:
     iconv_t m_cd;
 };
 
-Converter& Get(const char* to, const char* from) {
-    thread_local std::unordered_map<std::string, std::unique_ptr<Converter>> cache;
-    auto& slot = cache[std::string(to) + "<" + from];
-    if (!slot) slot = std::make_unique<Converter>(to, from);
-    return *slot;
+// Converters are pooled per direction and handed out one caller at a time.
+// The pool is never destroyed: log records written while the process exits
+// (after thread-local and static objects are gone) still convert safely.
+class ConverterPool {
+public:
+    class Lease {
+    public:
+        Lease(ConverterPool& pool, std::string key, std::unique_ptr<Converter> converter)
+            : m_pool(pool), m_key(std::move(key)), m_converter(std::move(converter)) {}
+        ~Lease() { m_pool.Return(m_key, std::move(m_converter)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Converter* operator->() { return m_converter.get(); }
+
+    private:
+        ConverterPool& m_pool;
+        std::string m_key;
+        std::unique_ptr<Converter> m_converter;
+    };
+
+    Lease Take(const char* to, const char* from) {
+        std::string key = std::string(to) + "<" + from;
+        {
+            std::lock_guard lock(m_mutex);
+            auto& idle = m_idle[key];
+            if (!idle.empty()) {
+                auto converter = std::move(idle.back());
+                idle.pop_back();
+                return Lease(*this, std::move(key), std::move(converter));
+            }
+        }
+        return Lease(*this, key, std::make_unique<Converter>(to, from));
+    }
+
+private:
+    void Return(const std::string& key, std::unique_ptr<Converter> converter) {
+        std::lock_guard lock(m_mutex);
+        m_idle[key].push_back(std::move(converter));
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::vector<std::unique_ptr<Converter>>> m_idle;
+};
+
+ConverterPool::Lease Get(const char* to, const char* from) {
+    static auto* const pool = new ConverterPool;  // intentionally never freed
+    return pool->Take(to, from);
 }
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -71,29 +114,29 @@ constexpr std::string_view kUtf16LeReplacement{"\xFD\xFF", 2};
 }  // namespace
 
 Bytes Utf8ToUtf16Le(std::string_view text) {
-    return ToBytes(Get("UTF-16LE", "UTF-8").Run(text.data(), text.size(), kUtf16LeReplacement, 1));
+    return ToBytes(Get("UTF-16LE", "UTF-8")->Run(text.data(), text.size(), kUtf16LeReplacement, 1));
 }
 
 std::string Utf16LeToUtf8(const std::uint8_t* data, std::size_t size) {
     size &= ~static_cast<std::size_t>(1);
-    return Get("UTF-8", "UTF-16LE").Run(reinterpret_cast<const char*>(data), size, kUtf8Replacement, 2);
+    return Get("UTF-8", "UTF-16LE")->Run(reinterpret_cast<const char*>(data), size, kUtf8Replacement, 2);
 }
 
 std::string Utf16LeToUtf8(const Bytes& bytes) { return Utf16LeToUtf8(bytes.data(), bytes.size()); }
 
 std::string Gb2312ToUtf8(const std::uint8_t* data, std::size_t size) {
-    return Get("UTF-8", "GB2312").Run(reinterpret_cast<const char*>(data), size, kUtf8Replacement, 1);
+    return Get("UTF-8", "GB2312")->Run(reinterpret_cast<const char*>(data), size, kUtf8Replacement, 1);
 }
 
 Bytes Utf8ToGb2312(std::string_view text) {
-    return ToBytes(Get("GB2312", "UTF-8").Run(text.data(), text.size(), "?", 1));
+    return ToBytes(Get("GB2312", "UTF-8")->Run(text.data(), text.size(), "?", 1));
 }
 
 std::string DecodeByBom(const std::uint8_t* data, std::size_t size) {
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return Utf16LeToUtf8(data + 2, size - 2);
     if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
         const std::size_t even = (size - 2) & ~static_cast<std::size_t>(1);
-        return Get("UTF-8", "UTF-16BE").Run(reinterpret_cast<const char*>(data + 2), even, kUtf8Replacement, 2);
+        return Get("UTF-8", "UTF-16BE")->Run(reinterpret_cast<const char*>(data + 2), even, kUtf8Replacement, 2);
     }
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
         return std::string(reinterpret_cast<const char*>(data + 3), size - 3);

@@ -6,6 +6,7 @@
 // Paths are plain file-system paths; with bRelativeRoot they are taken
 // relative to XTAppPath::Root() (the root followed directly by the path).
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,7 +42,7 @@ public:
 
     // --- log writers -------------------------------------------------------
     // Whether Log queues records for the worker thread (true) or writes at once.
-    static bool s_bIsThread;
+    static std::atomic<bool> s_bIsThread;
 
     // Queues (or writes) one record; bForce appends "Stack==>>" and the stack.
     static void Log(const std::string& szLog, bool bForce = false);
