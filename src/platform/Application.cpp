@@ -14,19 +14,30 @@ struct Facts {
     bool quitRequested = false;
 };
 
-std::mutex g_mutex;
-Facts g_facts;
+// Never destroyed: records logged by static destructors at exit still read
+// the folders.
+struct Store {
+    std::mutex mutex;
+    Facts facts;
+};
+
+Store& TheStore() {
+    static auto* const store = new Store;
+    return *store;
+}
 
 template <class T>
 T Read(T Facts::*field) {
-    std::lock_guard lock(g_mutex);
-    return g_facts.*field;
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    return store.facts.*field;
 }
 
 template <class T>
 void Write(T Facts::*field, T value) {
-    std::lock_guard lock(g_mutex);
-    g_facts.*field = std::move(value);
+    Store& store = TheStore();
+    std::lock_guard lock(store.mutex);
+    store.facts.*field = std::move(value);
 }
 
 }  // namespace

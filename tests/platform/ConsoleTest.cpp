@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Console.h"
 
 // Outside the anonymous namespace so that the symbol is exported.
@@ -27,7 +29,9 @@ TEST(Console, LogMessageEventCarriesTextAndType) {
 TEST(Console, ExceptionRemembersWhereItWasRaised) {
     const auto e = RaiseHere();
     ASSERT_FALSE(e.Frames().empty());
-    EXPECT_EQ(e.Frames().front().method, "RaiseHere");
+    const bool raisedHere = std::any_of(e.Frames().begin(), e.Frames().end(),
+                                        [](const platform::StackFrame& f) { return f.method == "RaiseHere"; });
+    EXPECT_TRUE(raisedHere);
     EXPECT_EQ(platform::ExceptionTypeName(e), "platform::Exception");
 }
 

@@ -1,0 +1,44 @@
+#include "tables/EM_Language.h"
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+constexpr std::array<std::string_view, 28> kNames = {
+    "Initialize", "Simplified", "Traditional", "English",   "Thai",          "Vietnamese", "Spanish",
+    "Portuguese", "German",     "French",      "Japanese",  "Korean",        "Russian",    "Hindi",
+    "Indonesian", "Filipino",   "Arabic",      "Italian",   "Dutch",         "Norwegian",  "Sami",
+    "Polish",     "Hebrew",     "Turkish",     "Urdu",      "Portuguese_BZ", "Swedish",    "Max",
+};
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view EM_LanguageName(EM_Language language) {
+    const int index = static_cast<int>(language) + 1;
+    return index >= 0 && index < static_cast<int>(kNames.size()) ? kNames[index] : std::string_view();
+}
+
+std::optional<EM_Language> ParseEM_Language(std::string_view text, bool ignoreCase) {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (ignoreCase ? EqualsIgnoreCase(text, kNames[i]) : text == kNames[i]) {
+            return static_cast<EM_Language>(static_cast<int>(i) - 1);
+        }
+    }
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc() && ptr == end && !text.empty() && value >= -1 && value <= 26) {
+        return static_cast<EM_Language>(value);
+    }
+    return std::nullopt;
+}
