@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "foundation/StringUtil.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 17> kNames = {
@@ -11,15 +13,7 @@ constexpr std::array<std::string_view, 17> kNames = {
     "DS_Style07", "DS_Style08", "DS_Style09",  "DS_Style10",      "Max",
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -30,7 +24,7 @@ std::string_view EM_MultiAreaWorldName(EM_MultiAreaWorld world) {
 
 std::optional<EM_MultiAreaWorld> ParseEM_MultiAreaWorld(std::string_view text) {
     for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (EqualsIgnoreCase(text, kNames[i])) return static_cast<EM_MultiAreaWorld>(static_cast<int>(i) - 1);
+        if (strutil::EqualsIgnoreCase(text, kNames[i])) return static_cast<EM_MultiAreaWorld>(static_cast<int>(i) - 1);
     }
     int value = 0;
     const char* end = text.data() + text.size();

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "foundation/StringUtil.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 28> kNames = {
@@ -12,14 +14,6 @@ constexpr std::array<std::string_view, 28> kNames = {
     "Polish",     "Hebrew",     "Turkish",     "Urdu",      "Portuguese_BZ", "Swedish",    "Max",
 };
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -30,7 +24,7 @@ std::string_view EM_LanguageName(EM_Language language) {
 
 std::optional<EM_Language> ParseEM_Language(std::string_view text, bool ignoreCase) {
     for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (ignoreCase ? EqualsIgnoreCase(text, kNames[i]) : text == kNames[i]) {
+        if (ignoreCase ? strutil::EqualsIgnoreCase(text, kNames[i]) : text == kNames[i]) {
             return static_cast<EM_Language>(static_cast<int>(i) - 1);
         }
     }

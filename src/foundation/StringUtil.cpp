@@ -1,0 +1,85 @@
+#include "foundation/StringUtil.h"
+
+#include <charconv>
+
+namespace strutil {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+template <class T>
+std::optional<T> ParseInteger(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ToLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ToLowerAscii(c);
+    return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string> Split(std::string_view text, std::string_view sep, bool dropEmpty) {
+    std::vector<std::string> pieces;
+    if (sep.empty()) {
+        if (!(dropEmpty && text.empty())) pieces.emplace_back(text);
+        return pieces;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(sep, start);
+        const std::string_view piece = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        if (!(dropEmpty && piece.empty())) pieces.emplace_back(piece);
+        if (at == std::string_view::npos) break;
+        start = at + sep.size();
+    }
+    return pieces;
+}
+
+std::vector<std::string> Split(std::string_view text, char sep, bool dropEmpty) {
+    return Split(text, std::string_view(&sep, 1), dropEmpty);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(from, start)) != std::string_view::npos; start = at + from.size()) {
+        out.append(text.substr(start, at - start));
+        out.append(to);
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool EndsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+
+std::optional<int> ParseInt(std::string_view text) { return ParseInteger<int>(text); }
+std::optional<long long> ParseInt64(std::string_view text) { return ParseInteger<long long>(text); }
+
+}  // namespace strutil

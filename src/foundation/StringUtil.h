@@ -1,0 +1,34 @@
+#pragma once
+// Small text helpers shared across the layer (ASCII rules: the file formats
+// the layer reads are ASCII where these apply).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strutil {
+
+char ToLowerAscii(char c);
+std::string ToLower(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// Blanks and line-control characters (space, \t, \n, \v, \f, \r) at both ends.
+std::string_view Trim(std::string_view text);
+
+// Cut at every occurrence of `sep`; with dropEmpty, empty pieces are left out.
+std::vector<std::string> Split(std::string_view text, char sep, bool dropEmpty);
+std::vector<std::string> Split(std::string_view text, std::string_view sep, bool dropEmpty);
+
+// Every occurrence of `from` replaced by `to`.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+bool StartsWith(std::string_view text, std::string_view prefix);
+bool EndsWith(std::string_view text, std::string_view suffix);
+
+// A whole decimal 32/64-bit integer with optional surrounding white space
+// and sign, nothing else; none otherwise.
+std::optional<int> ParseInt(std::string_view text);
+std::optional<long long> ParseInt64(std::string_view text);
+
+}  // namespace strutil
