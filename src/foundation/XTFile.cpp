@@ -4,7 +4,6 @@
 
 #include "foundation/XTFile.h"
 
-#include <openssl/evp.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <memory>
 
+#include "foundation/Digest.h"
 #include "foundation/TCK.h"
 #include "foundation/TextEncoding.h"
 #include "platform/Console.h"
@@ -355,24 +355,14 @@ std::optional<std::string> XTFile::GetMD5(const std::string& strPath) {
     if (!ExistFile(strPath)) return std::nullopt;
     std::ifstream in(strPath, std::ios::binary);
     if (!in) Fail("Cannot open", strPath);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) Fail("Cannot start MD5 for", strPath);
+    digest::Md5Stream md5;
     std::array<char, 64 * 1024> chunk;
     while (in) {
         in.read(chunk.data(), chunk.size());
-        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), chunk.data(), static_cast<std::size_t>(in.gcount()));
+        md5.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) Fail("Cannot read", strPath);
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest.data(), &size);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0F];
-    }
-    return hex;
+    return md5.FinalHex();
 }
 
 void XTFile::CompressFile(const std::string& dirPath, const std::string& zipPath, int level, int bufferSize,

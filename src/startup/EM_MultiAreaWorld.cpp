@@ -1,7 +1,6 @@
 #include "startup/EM_MultiAreaWorld.h"
 
 #include <array>
-#include <charconv>
 
 #include "foundation/StringUtil.h"
 
@@ -26,11 +25,8 @@ std::optional<EM_MultiAreaWorld> ParseEM_MultiAreaWorld(std::string_view text) {
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         if (strutil::EqualsIgnoreCase(text, kNames[i])) return static_cast<EM_MultiAreaWorld>(static_cast<int>(i) - 1);
     }
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec == std::errc() && ptr == end && !text.empty() && value >= -1 && value <= 15) {
-        return static_cast<EM_MultiAreaWorld>(value);
+    if (const auto value = strutil::ParseInt(text); value && *value >= -1 && *value <= 15) {
+        return static_cast<EM_MultiAreaWorld>(*value);
     }
     return std::nullopt;
 }

@@ -3,10 +3,55 @@
 namespace StartupSeams {
 namespace {
 std::function<std::optional<AppCoreSettings>()> g_appCore;
+std::function<std::string()> g_channelConfigDir;
+std::function<std::map<int, ServerData>()> g_versionServers;
+std::function<bool()> g_translatorLoaded;
+std::function<std::string(int)> g_translator;
 }  // namespace
 
 std::optional<AppCoreSettings> AppCore() { return g_appCore ? g_appCore() : std::nullopt; }
 
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source) { g_appCore = std::move(source); }
+
+std::string DefaultChannelConfigDir(emPlatformType channel) {
+    switch (channel) {
+        case emPlatformType::GF: return "Static/Config";
+        case emPlatformType::emPlatformType_GM: return "static/Config";
+        case emPlatformType::ZUVEZ: return "Static/Config/ZUVEZ";
+        case emPlatformType::ZEVNA:
+        case emPlatformType::ZEVNA_I:
+        case emPlatformType::ZEVSEA:
+        case emPlatformType::ZEVSEA_I:
+        case emPlatformType::ZEVEUR:
+        case emPlatformType::ZEVEUR_I:
+        case emPlatformType::ZEVME:
+        case emPlatformType::ZEVME_I: return "Static/Config/ZEVNA";
+        case emPlatformType::ZEVXM:
+        case emPlatformType::ZEVXM_I:
+        case emPlatformType::ZEVXM_KR:
+        case emPlatformType::ZEVXM_KR_I: return "Static/Config/ZEVXM";
+        default: return "";
+    }
+}
+
+std::string ChannelConfigDir() {
+    if (g_channelConfigDir) return g_channelConfigDir();
+    const auto core = AppCore();
+    return DefaultChannelConfigDir(core ? core->channel : emPlatformType::GF);
+}
+
+void SetChannelConfigDir(std::function<std::string()> source) { g_channelConfigDir = std::move(source); }
+
+std::map<int, ServerData> VersionServiceServers() { return g_versionServers ? g_versionServers() : std::map<int, ServerData>{}; }
+
+void SetVersionServiceServers(std::function<std::map<int, ServerData>()> source) { g_versionServers = std::move(source); }
+
+bool IsTranslatorLoaded() { return g_translatorLoaded && g_translatorLoaded(); }
+
+void SetIsTranslatorLoaded(std::function<bool()> source) { g_translatorLoaded = std::move(source); }
+
+std::string LanguageTranslator(int id) { return g_translator ? g_translator(id) : std::string{}; }
+
+void SetLanguageTranslator(std::function<std::string(int)> source) { g_translator = std::move(source); }
 
 }  // namespace StartupSeams

@@ -2,11 +2,15 @@
 // Narrow seams through which the configuration and the tables reach parts
 // built on top of them: the application core's settings, the channel
 // component and the version service. Each seam is a replaceable function;
-// those parts install theirs when they exist, tests install fakes.
+// those parts install theirs when they exist, tests install fakes. Passing
+// an empty function restores the default.
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
+#include "channel/ServerData.h"
 #include "startup/emPlatformType.h"
 #include "tables/EM_Language.h"
 
@@ -23,5 +27,29 @@ namespace StartupSeams {
 // The core's settings, or none while no application core exists.
 std::optional<AppCoreSettings> AppCore();
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source);
+
+// The channel component's folder of built-in configuration (GetConfigDir).
+// Default, by the core's channel (GF without a core): GF "Static/Config",
+// GM "static/Config", ZUVEZ "Static/Config/ZUVEZ", the ZEVNA family (ZEVNA,
+// ZEVSEA, ZEVEUR, ZEVME and their _I) "Static/Config/ZEVNA", the ZEVXM
+// family (ZEVXM, ZEVXM_I, ZEVXM_KR, ZEVXM_KR_I) "Static/Config/ZEVXM";
+// empty for the web channels, which have no channel component.
+std::string ChannelConfigDir();
+void SetChannelConfigDir(std::function<std::string()> source);
+// The default rule above for one channel.
+std::string DefaultChannelConfigDir(emPlatformType channel);
+
+// The server list the version service built from the version files, by id.
+// Default: empty (no version service).
+std::map<int, ServerData> VersionServiceServers();
+void SetVersionServiceServers(std::function<std::map<int, ServerData>()> source);
+
+// The version service's server-name translations: whether the list has been
+// read to its end marker, and the translation of an id in the configured
+// language ("" for an unknown id). Defaults: false and "".
+bool IsTranslatorLoaded();
+void SetIsTranslatorLoaded(std::function<bool()> source);
+std::string LanguageTranslator(int id);
+void SetLanguageTranslator(std::function<std::string(int)> source);
 
 }  // namespace StartupSeams

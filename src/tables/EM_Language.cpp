@@ -1,7 +1,6 @@
 #include "tables/EM_Language.h"
 
 #include <array>
-#include <charconv>
 
 #include "foundation/StringUtil.h"
 
@@ -28,11 +27,8 @@ std::optional<EM_Language> ParseEM_Language(std::string_view text, bool ignoreCa
             return static_cast<EM_Language>(static_cast<int>(i) - 1);
         }
     }
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec == std::errc() && ptr == end && !text.empty() && value >= -1 && value <= 26) {
-        return static_cast<EM_Language>(value);
+    if (const auto value = strutil::ParseInt(text); value && *value >= -1 && *value <= 26) {
+        return static_cast<EM_Language>(*value);
     }
     return std::nullopt;
 }

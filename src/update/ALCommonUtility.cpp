@@ -1,6 +1,5 @@
 #include "update/ALCommonUtility.h"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "foundation/Digest.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "platform/Camera.h"
@@ -37,21 +37,6 @@ std::string AsciiBytes(std::string_view text) {
         ascii += c < 0x80 ? static_cast<char>(c) : '?';
     }
     return ascii;
-}
-
-std::optional<std::string> HexDigest(const EVP_MD* md, std::string_view bytes, bool upper) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (md == nullptr || EVP_Digest(bytes.data(), bytes.size(), digest, &size, md, nullptr) != 1)
-        return std::nullopt;
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string hex;
-    hex.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 0x0F];
-    }
-    return hex;
 }
 
 std::string OneDecimal(double value, const char* unit) {
@@ -203,15 +188,21 @@ int ALCommonUtility::CompareWeekValue(std::chrono::weekday day, std::uint8_t byV
 }
 
 std::optional<std::string> ALCommonUtility::GetSHA1String(std::string_view text) {
-    std::optional<std::string> hex = HexDigest(EVP_sha1(), AsciiBytes(text), false);
-    if (!hex) TCK::TERRO("GetSHA1String: SHA-1 failed");
-    return hex;
+    try {
+        return digest::Sha1Hex(AsciiBytes(text));
+    } catch (const std::exception& e) {
+        TCK::TERRO(std::string("GetSHA1String: ") + e.what());
+        return std::nullopt;
+    }
 }
 
 std::string ALCommonUtility::GetMD5String(std::string_view text) {
-    std::optional<std::string> hex = HexDigest(EVP_md5(), AsciiBytes(text), true);
-    if (!hex) TCK::TERRO("GetMD5String: MD5 failed");
-    return hex.value_or("");
+    try {
+        return digest::Md5Hex(AsciiBytes(text), true);
+    } catch (const std::exception& e) {
+        TCK::TERRO(std::string("GetMD5String: ") + e.what());
+        return "";
+    }
 }
 
 int ALCommonUtility::CalculateByteCount(std::string_view text) {

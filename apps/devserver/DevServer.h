@@ -1,0 +1,63 @@
+#pragma once
+// The local HTTP server of the demo and the tests: serves a folder on
+// 127.0.0.1 (GET, HEAD, single byte ranges), answers the address service's
+// signed lookup, and injects faults by path pattern.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FaultRule.h"
+
+namespace devserver {
+
+// Path of the address service's lookup (a form POST).
+inline constexpr std::string_view kAddressServicePath = "/Resources_WebService.asmx/GetUrlByPacket2";
+
+// The address service's signing constant of this build (shared with the client).
+std::string BuildSigningKey();
+
+struct DevServerOptions {
+    std::filesystem::path root;  // served folder; must exist
+    int port = 0;                // 0 picks a free port
+    // Text inside the lookup's XML answer; "OK||" keeps the client's addresses.
+    std::string addressAnswer = "OK||";
+    std::string signingKey = BuildSigningKey();
+    std::vector<FaultRule> faults;  // the first rule whose pattern matches applies
+    bool logRequests = false;       // one line per answered request on stderr
+};
+
+class DevServer {
+public:
+    explicit DevServer(DevServerOptions options);
+    ~DevServer();  // Stop()
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Binds 127.0.0.1, serves on threads of its own and returns the bound port.
+    // Throws std::runtime_error when the root or the port is unusable.
+    int Start();
+    // Ends delayed and stalled answers, closes the listener and joins the
+    // threads. Idempotent; safe without Start.
+    void Stop();
+
+    int Port() const;
+    std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+
+    // Replace the rules or the answer while serving; fail-first counts restart.
+    void SetFaults(std::vector<FaultRule> faults);
+    void SetAddressAnswer(std::string text);
+
+    // Requests received for `path` (without query), any method, faults included.
+    int RequestCount(std::string_view path) const;
+    // Lookups refused for a missing field or a wrong signature.
+    int RefusedCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace devserver

@@ -1,0 +1,143 @@
+// preflight-devserver: serves a folder, the address service and injected
+// faults on 127.0.0.1 until SIGINT or SIGTERM.
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DevServer.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: preflight-devserver --root DIR [options]
+
+Serves DIR over HTTP on 127.0.0.1 (GET, HEAD, single byte ranges) and answers
+the address service's lookup. Prints "preflight-devserver listening on
+http://127.0.0.1:PORT" once ready and runs until SIGINT or SIGTERM.
+
+Options (each also as --option=VALUE):
+  --root DIR             folder to serve (required)
+  --port N               port to listen on; 0 picks a free one (default 0)
+  --address-answer TEXT  text of the lookup's answer (default "OK||": keep
+                         the client's addresses)
+  --signing-key KEY      eight-digit signing constant of the lookup
+                         (default: the build's)
+  --fault PATTERN:KIND[=N][,KIND=N...]
+                         inject a fault into requests whose path matches the
+                         glob PATTERN (repeatable; the first match applies).
+                         Kinds: delay=MS, status=CODE, drop-after=N,
+                         stall-after=N, fail-first=N
+  --verbose              log each answered request on stderr
+  --help                 show this text
+)";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+int ParsePort(const std::string& text) {
+    std::size_t used = 0;
+    int port = -1;
+    try {
+        port = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || port < 0 || port > 65535) {
+        throw UsageError("--port needs a number from 0 to 65535, got '" + text + "'");
+    }
+    return port;
+}
+
+bool IsSigningKey(const std::string& text) {
+    return text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Returns none when --help was asked for.
+std::optional<devserver::DevServerOptions> ParseArguments(const std::vector<std::string>& args) {
+    devserver::DevServerOptions options;
+    bool haveRoot = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        if (name == "--help") return std::nullopt;
+        if (name == "--root") {
+            options.root = value();
+            haveRoot = true;
+        } else if (name == "--port") {
+            options.port = ParsePort(value());
+        } else if (name == "--address-answer") {
+            options.addressAnswer = value();
+        } else if (name == "--signing-key") {
+            options.signingKey = value();
+            if (!IsSigningKey(options.signingKey)) throw UsageError("--signing-key needs eight decimal digits");
+        } else if (name == "--fault") {
+            const std::string text = value();
+            try {
+                options.faults.push_back(devserver::ParseFaultRule(text));
+            } catch (const std::invalid_argument& e) {
+                throw UsageError("bad --fault '" + text + "': " + e.what());
+            }
+        } else if (name == "--verbose" && !inlineValue) {
+            options.logRequests = true;
+        } else {
+            throw UsageError("unknown option '" + args[i] + "'");
+        }
+    }
+    if (!haveRoot) throw UsageError("--root DIR is required");
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<devserver::DevServerOptions> options;
+    try {
+        options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << "preflight-devserver: " << e.what() << " (see --help)\n";
+        return 1;
+    }
+    if (!options) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    // The server's threads inherit this mask, so only sigwait below sees the signals.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    devserver::DevServer server(std::move(*options));
+    try {
+        server.Start();
+    } catch (const std::exception& e) {
+        std::cerr << "preflight-devserver: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout << "preflight-devserver listening on " << server.BaseUrl() << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.Stop();
+    return 0;
+}

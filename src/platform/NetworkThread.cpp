@@ -1,0 +1,551 @@
+#include "platform/NetworkThread.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+namespace platform::detail {
+namespace {
+
+// Local reads go in slices so that one large file never holds up the
+// network transfers running beside it.
+constexpr std::size_t kFileSlice = 256u << 10;
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string_view TrimView(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// "scheme://" where the scheme is letters, digits, "+", "-" or "." after a letter.
+bool HasScheme(std::string_view url) {
+    const auto colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
+        return false;
+    }
+    return std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+std::string PercentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The file a local URL names, or none for a network URL.
+std::optional<std::string> LocalPath(std::string_view url) {
+    constexpr std::string_view kFile = "file://";
+    if (url.size() >= kFile.size() && EqualsIgnoreCase(url.substr(0, kFile.size()), kFile)) {
+        std::string_view rest = url.substr(kFile.size());
+        if (rest.size() >= 9 && EqualsIgnoreCase(rest.substr(0, 9), "localhost")) rest.remove_prefix(9);
+        return PercentDecode(rest);
+    }
+    if (HasScheme(url)) return std::nullopt;
+    return std::string(url);
+}
+
+// First and last byte of "bytes=first-" or "bytes=first-last"; other forms
+// are not honoured, as a server may ignore a range it does not serve.
+struct ByteRange {
+    std::uint64_t first = 0;
+    std::optional<std::uint64_t> last;
+};
+
+std::optional<ByteRange> ParseRange(const std::string* header) {
+    if (!header) return std::nullopt;
+    std::string_view text = TrimView(*header);
+    if (text.substr(0, 6) != "bytes=") return std::nullopt;
+    text.remove_prefix(6);
+    const auto dash = text.find('-');
+    if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+    const auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), digit)) {
+            return std::nullopt;
+        }
+        return std::stoull(std::string(digits));
+    };
+    ByteRange range;
+    const auto first = number(text.substr(0, dash));
+    if (!first) return std::nullopt;
+    range.first = *first;
+    if (const std::string_view tail = text.substr(dash + 1); !tail.empty()) {
+        range.last = number(tail);
+        if (!range.last || *range.last < range.first) return std::nullopt;
+    }
+    return range;
+}
+
+NetworkThread* g_running = nullptr;
+bool g_bShutDown = false;
+
+// Joins the thread when the program exits.
+struct Holder {
+    std::unique_ptr<NetworkThread> thread;
+    ~Holder() {
+        g_running = nullptr;
+        g_bShutDown = true;
+        thread.reset();
+    }
+};
+
+}  // namespace
+
+const std::string* FindHeader(const HeaderList& headers, std::string_view name) {
+    for (const auto& [key, value] : headers) {
+        if (EqualsIgnoreCase(key, name)) return &value;
+    }
+    return nullptr;
+}
+
+std::string* FindHeader(HeaderList& headers, std::string_view name) {
+    return const_cast<std::string*>(FindHeader(std::as_const(headers), name));
+}
+
+struct NetworkThread::Command {
+    enum class Kind { Start, Cancel, Credit };
+    Kind kind = Kind::Start;
+    std::uint64_t id = 0;
+    std::size_t bytes = 0;
+    TransferJob job;
+};
+
+// One transfer as the thread sees it: a curl handle, or an open local file.
+struct NetworkThread::Transfer {
+    NetworkThread* owner = nullptr;
+    std::uint64_t id = 0;
+    std::size_t queued = 0;  // body bytes reported but not yet credited
+    bool headersSent = false;
+    bool paused = false;
+
+    CURL* easy = nullptr;
+    curl_slist* requestHeaders = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string statusLine;
+    HeaderList responseHeaders;
+
+    std::FILE* file = nullptr;
+    std::string path;
+    std::uint64_t remaining = 0;
+    long fileCode = 0;                // 200, or 206 for a range
+    std::int64_t fileLength = -1;     // bytes the answer holds
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (requestHeaders) curl_slist_free_all(requestHeaders);
+        if (file) std::fclose(file);
+    }
+
+    TransferEvent Report(TransferEvent::Kind kind) const {
+        TransferEvent event;
+        event.id = id;
+        event.kind = kind;
+        event.statusLine = statusLine;
+        event.headers = responseHeaders;
+        if (!easy) {
+            event.responseCode = fileCode;
+            event.contentLength = fileLength;
+        } else {
+            long code = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            curl_off_t length = -1;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            event.responseCode = code;
+            event.contentLength = length;
+        }
+        return event;
+    }
+
+    void SendHeadersOnce(TransferEvent event) {
+        if (headersSent) return;
+        headersSent = true;
+        owner->Push(std::move(event));
+    }
+
+    void SendData(const char* data, std::size_t size) {
+        TransferEvent event;
+        event.id = id;
+        event.kind = TransferEvent::Kind::Data;
+        event.data.assign(reinterpret_cast<const std::uint8_t*>(data), reinterpret_cast<const std::uint8_t*>(data) + size);
+        queued += size;
+        owner->Push(std::move(event));
+    }
+};
+
+// The thread's own state: the multi handle and the transfers in flight.
+class NetworkThread::Loop {
+public:
+    explicit Loop(NetworkThread& owner) : m_owner(owner), m_multi(curl_multi_init()) {}
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+    ~Loop() {
+        for (auto& [id, transfer] : m_transfers) {
+            if (transfer->easy) curl_multi_remove_handle(m_multi, transfer->easy);
+        }
+        m_transfers.clear();
+        curl_multi_cleanup(m_multi);
+    }
+
+    // Breaks the thread out of its wait; any thread may call it.
+    void Wakeup() { curl_multi_wakeup(m_multi); }
+
+    void Apply(Command& command) {
+        switch (command.kind) {
+            case Command::Kind::Start: Begin(command.id, std::move(command.job)); break;
+            case Command::Kind::Cancel: Drop(command.id); break;
+            case Command::Kind::Credit: Credit(command.id, command.bytes); break;
+        }
+    }
+
+    // Moves the transfers on, then waits for the network or a wake-up.
+    void Step() {
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            FinishNetwork(*transfer, message->data.result);
+        }
+        const bool fileReady = PumpFiles();
+        curl_multi_poll(m_multi, nullptr, 0, fileReady ? 0 : 1000, nullptr);
+    }
+
+private:
+    void Begin(std::uint64_t id, TransferJob job) {
+        auto transfer = std::make_unique<Transfer>();
+        transfer->owner = &m_owner;
+        transfer->id = id;
+        Transfer& t = *transfer;
+        m_transfers.emplace(id, std::move(transfer));
+        if (const auto path = LocalPath(job.url)) {
+            OpenFile(t, *path, job);
+        } else {
+            OpenNetwork(t, job);
+        }
+    }
+
+    void End(Transfer& transfer, TransferEvent event) {
+        event.kind = TransferEvent::Kind::End;
+        m_owner.Push(std::move(event));
+        if (transfer.easy) curl_multi_remove_handle(m_multi, transfer.easy);
+        m_transfers.erase(transfer.id);
+    }
+
+    void Fail(Transfer& transfer, std::string error, long code = 0) {
+        TransferEvent event = transfer.Report(TransferEvent::Kind::End);
+        event.error = std::move(error);
+        if (code) event.responseCode = code;
+        End(transfer, std::move(event));
+    }
+
+    void Drop(std::uint64_t id) {
+        const auto it = m_transfers.find(id);
+        if (it == m_transfers.end()) return;
+        if (it->second->easy) curl_multi_remove_handle(m_multi, it->second->easy);
+        m_transfers.erase(it);
+    }
+
+    void Credit(std::uint64_t id, std::size_t bytes) {
+        const auto it = m_transfers.find(id);
+        if (it == m_transfers.end()) return;
+        Transfer& transfer = *it->second;
+        transfer.queued -= std::min(bytes, transfer.queued);
+        if (transfer.easy && transfer.paused && transfer.queued < kMaxQueuedBytes) {
+            transfer.paused = false;
+            // May deliver the held data at once, through OnBody.
+            curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+        }
+    }
+
+    // ---- local files
+
+    void OpenFile(Transfer& transfer, const std::string& path, const TransferJob& job) {
+        transfer.path = path;
+        std::error_code ec;
+        const bool regular = std::filesystem::is_regular_file(path, ec);
+        const std::uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+        if (!regular || ec) {
+            const std::string reason = ec ? ec.message() : std::filesystem::exists(path) ? "Not a regular file" : "No such file";
+            Fail(transfer, "Cannot read file \"" + path + "\": " + reason);
+            return;
+        }
+        std::uint64_t first = 0;
+        std::uint64_t end = size;
+        long code = 200;
+        if (const auto range = ParseRange(FindHeader(job.headers, "Range"))) {
+            if (range->first >= size && size > 0) {
+                Fail(transfer, "Range not satisfiable: \"" + path + "\" has " + std::to_string(size) + " bytes", 416);
+                return;
+            }
+            first = std::min<std::uint64_t>(range->first, size);
+            if (range->last) end = std::min<std::uint64_t>(*range->last + 1, size);
+            code = 206;
+        }
+        transfer.remaining = end - first;
+        transfer.fileCode = code;
+        transfer.fileLength = static_cast<std::int64_t>(transfer.remaining);
+        transfer.responseHeaders = {{"Content-Length", std::to_string(transfer.remaining)}};
+        if (job.method == TransferJob::Method::Head) {
+            End(transfer, transfer.Report(TransferEvent::Kind::End));
+            return;
+        }
+        transfer.file = std::fopen(path.c_str(), "rb");
+        if (!transfer.file || fseeko(transfer.file, static_cast<off_t>(first), SEEK_SET) != 0) {
+            Fail(transfer, "Cannot read file \"" + path + "\": " + std::strerror(errno));
+            return;
+        }
+        transfer.SendHeadersOnce(transfer.Report(TransferEvent::Kind::Headers));
+    }
+
+    // Reads one slice of each local file whose reader keeps up; true when
+    // some file has more to read at once.
+    bool PumpFiles() {
+        bool ready = false;
+        std::vector<std::uint64_t> ids;
+        for (const auto& [id, transfer] : m_transfers) {
+            if (transfer->file && transfer->queued < kMaxQueuedBytes) ids.push_back(id);
+        }
+        std::vector<char> buffer;
+        for (const std::uint64_t id : ids) {
+            Transfer& transfer = *m_transfers.at(id);
+            buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kFileSlice, transfer.remaining)));
+            const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), transfer.file);
+            if (read > 0) transfer.SendData(buffer.data(), read);
+            transfer.remaining -= read;
+            if (transfer.remaining == 0) {
+                FinishFile(transfer, {});
+            } else if (read < buffer.size()) {
+                FinishFile(transfer, "Cannot read file \"" + transfer.path + "\": " +
+                                         (std::ferror(transfer.file) ? std::strerror(errno) : "the file ended early"));
+            } else {
+                ready = ready || transfer.queued < kMaxQueuedBytes;
+            }
+        }
+        return ready;
+    }
+
+    void FinishFile(Transfer& transfer, std::string error) {
+        TransferEvent event = transfer.Report(TransferEvent::Kind::End);
+        event.error = std::move(error);
+        End(transfer, std::move(event));
+    }
+
+    // ---- network
+
+    static std::size_t OnHeader(char* buffer, std::size_t size, std::size_t count, void* user) {
+        auto& transfer = *static_cast<Transfer*>(user);
+        const std::string_view line = TrimView(std::string_view(buffer, size * count));
+        if (line.substr(0, 5) == "HTTP/") {
+            // A new response (after a redirect or a 100 Continue) replaces the last one's headers.
+            transfer.statusLine = std::string(line);
+            transfer.responseHeaders.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            transfer.responseHeaders.emplace_back(std::string(TrimView(line.substr(0, colon))),
+                                                  std::string(TrimView(line.substr(colon + 1))));
+        }
+        return size * count;
+    }
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto& transfer = *static_cast<Transfer*>(user);
+        if (transfer.queued >= kMaxQueuedBytes) {
+            transfer.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        transfer.SendHeadersOnce(transfer.Report(TransferEvent::Kind::Headers));
+        transfer.SendData(data, size * count);
+        return size * count;
+    }
+
+    void OpenNetwork(Transfer& transfer, const TransferJob& job) {
+        CURL* easy = curl_easy_init();
+        if (!easy) {
+            Fail(transfer, "Cannot create a web transfer");
+            return;
+        }
+        transfer.easy = easy;
+        curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Loop::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Loop::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        if (job.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, job.timeoutSeconds);
+        switch (job.method) {
+            case TransferJob::Method::Get: break;
+            case TransferJob::Method::Head: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
+            case TransferJob::Method::Post:
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, job.body.c_str());
+                break;
+        }
+        // No "Expect: 100-continue" round trip before a form body.
+        transfer.requestHeaders = curl_slist_append(nullptr, "Expect:");
+        for (const auto& [name, value] : job.headers) {
+            if (curl_slist* grown = curl_slist_append(transfer.requestHeaders, (name + ": " + value).c_str())) {
+                transfer.requestHeaders = grown;
+            }
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.requestHeaders);
+        if (const CURLMcode added = curl_multi_add_handle(m_multi, easy); added != CURLM_OK) {
+            curl_easy_cleanup(std::exchange(transfer.easy, nullptr));
+            Fail(transfer, curl_multi_strerror(added));
+        }
+    }
+
+    void FinishNetwork(Transfer& transfer, CURLcode result) {
+        TransferEvent event = transfer.Report(TransferEvent::Kind::End);
+        if (result != CURLE_OK) {
+            event.error = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
+        } else if (event.responseCode >= 400) {
+            event.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(event.responseCode) : transfer.statusLine;
+        }
+        End(transfer, std::move(event));
+    }
+
+    NetworkThread& m_owner;
+    CURLM* m_multi;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
+};
+
+NetworkThread* NetworkThread::Instance() {
+    if (g_bShutDown) return nullptr;
+    static Holder holder;
+    if (!holder.thread) {
+        holder.thread.reset(new NetworkThread);
+        g_running = holder.thread.get();
+    }
+    return g_running;
+}
+
+NetworkThread* NetworkThread::IfRunning() { return g_running; }
+
+NetworkThread::NetworkThread() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    m_loop = std::make_unique<Loop>(*this);
+    m_thread = std::thread([this] { Run(); });
+}
+
+NetworkThread::~NetworkThread() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStop = true;
+    }
+    m_loop->Wakeup();
+    m_thread.join();
+    m_loop.reset();
+    curl_global_cleanup();
+}
+
+std::uint64_t NetworkThread::Start(TransferJob job) {
+    Command command;
+    command.kind = Command::Kind::Start;
+    command.job = std::move(job);
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        id = command.id = ++m_nLastId;
+        m_commands.push_back(std::move(command));
+    }
+    m_loop->Wakeup();
+    return id;
+}
+
+void NetworkThread::Cancel(std::uint64_t id) {
+    Command command;
+    command.kind = Command::Kind::Cancel;
+    command.id = id;
+    Post(std::move(command));
+}
+
+void NetworkThread::Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered) {
+    if (delivered.empty()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [id, bytes] : delivered) {
+            Command command;
+            command.kind = Command::Kind::Credit;
+            command.id = id;
+            command.bytes = bytes;
+            m_commands.push_back(std::move(command));
+        }
+    }
+    m_loop->Wakeup();
+}
+
+std::vector<TransferEvent> NetworkThread::TakeEvents() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_events, {});
+}
+
+void NetworkThread::Post(Command command) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_commands.push_back(std::move(command));
+    }
+    m_loop->Wakeup();
+}
+
+void NetworkThread::Push(TransferEvent event) {
+    std::lock_guard lock(m_mutex);
+    // Chunks of one transfer that wait together travel as one.
+    if (event.kind == TransferEvent::Kind::Data && !m_events.empty() && m_events.back().id == event.id &&
+        m_events.back().kind == TransferEvent::Kind::Data) {
+        auto& data = m_events.back().data;
+        data.insert(data.end(), event.data.begin(), event.data.end());
+        return;
+    }
+    m_events.push_back(std::move(event));
+}
+
+void NetworkThread::Run() {
+    for (;;) {
+        std::vector<Command> commands;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_bStop) return;
+            commands.swap(m_commands);
+        }
+        for (Command& command : commands) m_loop->Apply(command);
+        m_loop->Step();
+    }
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,94 @@
+#pragma once
+// NetworkThread: the one background thread that runs every web transfer (a
+// curl multi handle) and local file read. The main thread hands transfers
+// over through a locked queue and takes back, in arrival order, the headers,
+// body chunks and endings of each transfer. Used by WebRequest only.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform::detail {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// The value of header `name` in any letter case; null when absent.
+const std::string* FindHeader(const HeaderList& headers, std::string_view name);
+std::string* FindHeader(HeaderList& headers, std::string_view name);
+
+// What to fetch. A URL without a scheme, or file://, names a local file.
+struct TransferJob {
+    enum class Method { Get, Post, Head };
+    Method method = Method::Get;
+    std::string url;
+    HeaderList headers;
+    std::string body;         // Post: the encoded form
+    long timeoutSeconds = 0;  // 0: none; network transfers only
+};
+
+// One report of a transfer, delivered in the order it happened. Headers
+// always come before the first Data of a transfer, and End comes last.
+struct TransferEvent {
+    enum class Kind { Headers, Data, End };
+    std::uint64_t id = 0;
+    Kind kind = Kind::Data;
+    // Headers and End: the final response's status and headers.
+    long responseCode = 0;
+    std::string statusLine;  // "HTTP/1.1 404 Not Found", empty for local files
+    std::int64_t contentLength = -1;
+    HeaderList headers;
+    std::vector<std::uint8_t> data;  // Data
+    std::string error;               // End: why the transfer failed; empty otherwise
+};
+
+class NetworkThread {
+public:
+    // Body bytes of one transfer that may wait for the main thread before the
+    // transfer pauses; it resumes once they are delivered (Credit).
+    static constexpr std::size_t kMaxQueuedBytes = 4u << 20;
+
+    // The running thread, started on first use; null once it was shut down at exit.
+    static NetworkThread* Instance();
+    // The thread if it has been started and not yet shut down.
+    static NetworkThread* IfRunning();
+
+    NetworkThread(const NetworkThread&) = delete;
+    NetworkThread& operator=(const NetworkThread&) = delete;
+    // Cancels what is in flight and joins the thread.
+    ~NetworkThread();
+
+    // Queues a transfer and returns its id; never blocks on the network.
+    std::uint64_t Start(TransferJob job);
+    // Drops a transfer; its reports not yet taken are dropped by the caller.
+    void Cancel(std::uint64_t id);
+    // Tells the thread that `bytes` of each transfer's body were delivered.
+    void Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered);
+    // Everything reported since the last call, oldest first.
+    std::vector<TransferEvent> TakeEvents();
+
+private:
+    struct Command;
+    struct Transfer;
+    class Loop;
+
+    NetworkThread();
+    void Post(Command command);
+    void Push(TransferEvent event);
+    void Run();
+
+    std::unique_ptr<Loop> m_loop;  // lives on the thread; the multi handle inside is made before it starts
+    std::mutex m_mutex;
+    std::vector<Command> m_commands;
+    std::vector<TransferEvent> m_events;
+    std::uint64_t m_nLastId = 0;
+    bool m_bStop = false;
+    std::thread m_thread;
+};
+
+}  // namespace platform::detail

@@ -1,0 +1,237 @@
+#include "platform/WebRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/Console.h"
+#include "platform/Guard.h"
+#include "platform/NetworkThread.h"
+#include "platform/Player.h"
+
+namespace platform {
+namespace {
+
+using detail::NetworkThread;
+using detail::TransferEvent;
+
+// application/x-www-form-urlencoded: unreserved bytes stay, a space becomes
+// "+", everything else (UTF-8 bytes included) is "%XX".
+void AppendFormEscaped(std::string& out, const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(c);
+        } else if (c == ' ') {
+            out.push_back('+');
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0F]);
+        }
+    }
+}
+
+std::string EncodeForm(const WebRequest::FormFields& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty()) body.push_back('&');
+        AppendFormEscaped(body, name);
+        body.push_back('=');
+        AppendFormEscaped(body, value);
+    }
+    return body;
+}
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+// Hands what the network thread reported to the requests, each frame.
+class WebRequest::Delivery {
+public:
+    static void Register(std::uint64_t id, WebRequest* request) {
+        static const bool s_bTaskAdded = (Player::AddFrameTask(&Delivery::DeliverAll), true);
+        (void)s_bTaskAdded;
+        Requests()[id] = request;
+    }
+    static void Unregister(std::uint64_t id) { Requests().erase(id); }
+
+private:
+    // Running requests by transfer id; main thread only. It is never freed,
+    // so a request that outlives the program's statics still unregisters safely.
+    static std::unordered_map<std::uint64_t, WebRequest*>& Requests() {
+        static auto* s_requests = new std::unordered_map<std::uint64_t, WebRequest*>;
+        return *s_requests;
+    }
+
+    // The frame task. A request is looked up for every report, as delivering
+    // one may end or destroy it (and reports of ended requests are dropped).
+    static void DeliverAll() {
+        NetworkThread* thread = NetworkThread::IfRunning();
+        if (!thread) return;
+        std::vector<std::pair<std::uint64_t, std::size_t>> delivered;
+        for (TransferEvent& event : thread->TakeEvents()) {
+            const auto it = Requests().find(event.id);
+            if (it == Requests().end()) continue;
+            if (event.kind == TransferEvent::Kind::Data) delivered.emplace_back(event.id, event.data.size());
+            WebRequest* request = it->second;
+            Guard([&] { request->Deliver(event); });
+        }
+        thread->Credit(delivered);
+    }
+};
+
+std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
+    return std::unique_ptr<WebRequest>(new WebRequest(Method::Get, std::move(url)));
+}
+
+std::unique_ptr<WebRequest> WebRequest::Post(std::string url, const FormFields& fields) {
+    std::unique_ptr<WebRequest> request(new WebRequest(Method::Post, std::move(url)));
+    request->m_strBody = EncodeForm(fields);
+    return request;
+}
+
+std::unique_ptr<WebRequest> WebRequest::Head(std::string url) {
+    return std::unique_ptr<WebRequest>(new WebRequest(Method::Head, std::move(url)));
+}
+
+WebRequest::WebRequest(Method method, std::string url) : m_method(method), m_strUrl(std::move(url)) {}
+
+WebRequest::~WebRequest() {
+    if (m_operation) m_operation->m_request = nullptr;
+    if (m_nTransferId) {
+        Delivery::Unregister(m_nTransferId);
+        if (NetworkThread* thread = NetworkThread::IfRunning()) thread->Cancel(m_nTransferId);
+    }
+    if (m_operation && !m_bDone) {
+        m_bDone = true;
+        m_strError = "Request aborted";
+        m_operation->Finish();
+    }
+}
+
+void WebRequest::RequireUnsent(const char* call) const {
+    if (m_operation) throw std::logic_error(std::string("WebRequest::") + call + ": the request was sent already");
+}
+
+void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
+    RequireUnsent("SetRequestHeader");
+    if (name.empty() || HasLineBreak(name) || name.find(':') != std::string::npos || HasLineBreak(value)) {
+        throw std::invalid_argument("WebRequest::SetRequestHeader: invalid header \"" + name + "\"");
+    }
+    if (auto* existing = detail::FindHeader(m_requestHeaders, name)) {
+        *existing = value;
+    } else {
+        m_requestHeaders.emplace_back(name, value);
+    }
+}
+
+void WebRequest::SetReceiveHandler(ReceiveHandler handler) {
+    RequireUnsent("SetReceiveHandler");
+    m_receiveHandler = std::move(handler);
+}
+
+void WebRequest::SetTimeout(int seconds) {
+    RequireUnsent("SetTimeout");
+    m_nTimeout = std::max(seconds, 0);
+}
+
+std::shared_ptr<WebRequestOperation> WebRequest::Send() {
+    RequireUnsent("Send");
+    m_operation.reset(new WebRequestOperation(this));
+    const std::shared_ptr<WebRequestOperation> operation = m_operation;
+    NetworkThread* thread = NetworkThread::Instance();
+    if (!thread) {
+        m_strError = "The network is shut down";
+        Finish();
+        return operation;
+    }
+    detail::TransferJob job;
+    job.method = m_method == Method::Post   ? detail::TransferJob::Method::Post
+                  : m_method == Method::Head ? detail::TransferJob::Method::Head
+                                             : detail::TransferJob::Method::Get;
+    job.url = m_strUrl;
+    job.headers = m_requestHeaders;
+    job.body = m_strBody;
+    job.timeoutSeconds = m_nTimeout;
+    m_nTransferId = thread->Start(std::move(job));
+    Delivery::Register(m_nTransferId, this);
+    return operation;
+}
+
+void WebRequest::Abort() {
+    if (m_nTransferId) Fail("Request aborted");
+}
+
+float WebRequest::DownloadProgress() const {
+    if (m_bDone && m_strError.empty()) return 1.f;
+    if (m_nContentLength <= 0) return 0.f;
+    return std::min(1.f, static_cast<float>(static_cast<double>(m_nDownloadedBytes) / m_nContentLength));
+}
+
+std::string WebRequest::ResponseHeader(std::string_view name) const {
+    const std::string* value = detail::FindHeader(m_responseHeaders, name);
+    return value ? *value : std::string();
+}
+
+void WebRequest::Deliver(TransferEvent& event) {
+    switch (event.kind) {
+        case TransferEvent::Kind::Headers: TakeAnswer(event); break;
+        case TransferEvent::Kind::Data: Receive(event.data); break;
+        case TransferEvent::Kind::End:
+            TakeAnswer(event);
+            m_strError = std::move(event.error);
+            Finish();
+            break;
+    }
+}
+
+void WebRequest::TakeAnswer(TransferEvent& event) {
+    m_nResponseCode = event.responseCode;
+    m_nContentLength = event.contentLength;
+    m_responseHeaders = std::move(event.headers);
+}
+
+void WebRequest::Receive(const std::vector<std::uint8_t>& data) {
+    m_nDownloadedBytes += data.size();
+    if (!m_receiveHandler) {
+        m_arrData.insert(m_arrData.end(), data.begin(), data.end());
+    } else if (m_nResponseCode < 400) {
+        bool accepted = false;
+        try {
+            accepted = m_receiveHandler(data.data(), data.size());
+        } catch (const std::exception& e) {
+            Console::LogException(e);
+            Fail(std::string("Receive handler failed: ") + e.what());
+            return;
+        }
+        if (m_bDone) return;  // the handler aborted its request
+        if (!accepted) {
+            Fail("Receive handler refused the data");
+            return;
+        }
+    }
+    m_operation->Report(DownloadProgress());
+}
+
+void WebRequest::Fail(std::string error) {
+    if (m_bDone) return;
+    if (m_nTransferId) {
+        if (NetworkThread* thread = NetworkThread::IfRunning()) thread->Cancel(m_nTransferId);
+    }
+    m_strError = std::move(error);
+    Finish();
+}
+
+void WebRequest::Finish() {
+    m_bDone = true;
+    if (m_nTransferId) Delivery::Unregister(std::exchange(m_nTransferId, 0));
+    const std::shared_ptr<WebRequestOperation> operation = m_operation;
+    operation->Finish();
+}
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+#pragma once
+// WebRequest: the engine's web request (GET, form POST, HEAD) over HTTP, or a
+// read of a local file when the URL has no scheme or is file://. Transfers
+// run on the network thread; everything they report reaches the request on
+// the main thread inside Player::RunFrame, so a routine polls it each frame
+// or yields the operation Send returns. The main thread never waits for the
+// network. All calls are for the main thread.
+//
+//   auto request = platform::WebRequest::Get(url);
+//   co_yield request->Send();
+//   if (!request->Error().empty()) ...   // failed: network, file or HTTP status
+//   use(request->Text());
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Coroutine.h"
+
+namespace platform {
+
+namespace detail {
+struct TransferEvent;
+}
+class WebRequest;
+
+// The pending operation of a sent request: done, and progress 1, when the
+// request has ended in any way (success, error, abort, destruction).
+class WebRequestOperation final : public AsyncOperation {
+public:
+    // The request; null once it was destroyed.
+    WebRequest* GetWebRequest() const { return m_request; }
+
+private:
+    friend class WebRequest;
+    explicit WebRequestOperation(WebRequest* request) : m_request(request) {}
+    void Report(float progress) { SetProgress(progress); }
+    void Finish() { Complete(); }
+
+    WebRequest* m_request;
+};
+
+class WebRequest {
+public:
+    // Field names and values in the order they are sent.
+    using FormFields = std::vector<std::pair<std::string, std::string>>;
+    // Takes each body chunk in arrival order, on the main thread; false
+    // aborts the transfer with an error. It must not destroy its request.
+    using ReceiveHandler = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+
+    static std::unique_ptr<WebRequest> Get(std::string url);
+    // Sends the fields form-url-encoded (application/x-www-form-urlencoded).
+    static std::unique_ptr<WebRequest> Post(std::string url, const FormFields& fields);
+    static std::unique_ptr<WebRequest> Head(std::string url);
+
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+    // A running request is aborted first (see Abort); nothing it reports
+    // afterwards reaches anyone.
+    ~WebRequest();
+
+    const std::string& Url() const { return m_strUrl; }
+
+    // Before Send. A header set twice is sent with the last value; names and
+    // values holding line breaks, and names holding ":", are refused
+    // (std::invalid_argument). A local read honours "Range" ("bytes=N-" or
+    // "bytes=N-M") and ignores the others.
+    void SetRequestHeader(const std::string& name, const std::string& value);
+    // Before Send: the body goes to `handler` instead of Data(). The body of
+    // an HTTP error answer (status 400 or above) is never passed to it, so a
+    // stream to disk cannot take in an error page.
+    void SetReceiveHandler(ReceiveHandler handler);
+    // Before Send: the whole network transfer must end within `seconds`
+    // (0: no limit). Local reads have no limit.
+    void SetTimeout(int seconds);
+    int Timeout() const { return m_nTimeout; }
+
+    // Starts the transfer once; a second call throws std::logic_error.
+    std::shared_ptr<WebRequestOperation> Send();
+    // Ends a running request at once with the error "Request aborted"; its
+    // operation completes inside this call. Does nothing otherwise.
+    void Abort();
+
+    bool IsDone() const { return m_bDone; }
+    // Empty on success. Otherwise the network error text, the file error
+    // text, "Request aborted", the receive handler's refusal, or for an HTTP
+    // status of 400 or above the status line ("HTTP/1.1 404 Not Found").
+    const std::string& Error() const { return m_strError; }
+    // HTTP status of the final answer (after redirects); 0 before it arrives
+    // or when none came. Local reads answer 200, or 206 when a range was
+    // asked for.
+    long ResponseCode() const { return m_nResponseCode; }
+    // Body bytes received / ContentLength, from 0 to 1; 0 while the length
+    // is unknown, 1 once the request has ended without an error.
+    float DownloadProgress() const;
+    // Body bytes received so far, whether kept or passed to the handler.
+    std::uint64_t DownloadedBytes() const { return m_nDownloadedBytes; }
+    // Body length from the answer's headers (of the range, for a range);
+    // -1 while unknown or when the answer has none.
+    std::int64_t ContentLength() const { return m_nContentLength; }
+    // Value of an answer header, any letter case; empty when absent. Local
+    // reads answer "Content-Length".
+    std::string ResponseHeader(std::string_view name) const;
+
+    // The body received so far, unless a receive handler takes it.
+    const std::vector<std::uint8_t>& Data() const { return m_arrData; }
+    std::string Text() const { return std::string(m_arrData.begin(), m_arrData.end()); }
+
+private:
+    enum class Method { Get, Post, Head };
+    class Delivery;
+
+    WebRequest(Method method, std::string url);
+    void RequireUnsent(const char* call) const;
+    void Deliver(detail::TransferEvent& event);
+    // Status, length and headers of the answer.
+    void TakeAnswer(detail::TransferEvent& event);
+    void Receive(const std::vector<std::uint8_t>& data);
+    // Ends the request with `error`, cancelling its transfer.
+    void Fail(std::string error);
+    // Marks the request done and completes its operation; the request may be
+    // gone when this returns (a completion handler may destroy it).
+    void Finish();
+
+    Method m_method;
+    std::string m_strUrl;
+    std::string m_strBody;
+    std::vector<std::pair<std::string, std::string>> m_requestHeaders;
+    ReceiveHandler m_receiveHandler;
+    int m_nTimeout = 0;
+
+    std::shared_ptr<WebRequestOperation> m_operation;
+    std::uint64_t m_nTransferId = 0;  // 0: not running
+    bool m_bDone = false;
+    std::string m_strError;
+    long m_nResponseCode = 0;
+    std::int64_t m_nContentLength = -1;
+    std::uint64_t m_nDownloadedBytes = 0;
+    std::vector<std::pair<std::string, std::string>> m_responseHeaders;
+    std::vector<std::uint8_t> m_arrData;
+};
+
+}  // namespace platform

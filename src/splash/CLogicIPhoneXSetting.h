@@ -1,0 +1,20 @@
+#pragma once
+// CLogicIPhoneXSetting: the anchor-shrink switch that fits the UI to screens
+// with cut-outs; it starts from the shared ModelX flag and follows it.
+
+#include "foundation/CLogicSingleton.h"
+
+class CLogicIPhoneXSetting : public CLogicSingleton<CLogicIPhoneXSetting> {
+public:
+    bool IsOpenUIAnchorShrink() const { return m_bIsOpenUIAnchorShrink; }
+    void SetOpenUIAnchorShrink(bool bOpen) { m_bIsOpenUIAnchorShrink = bOpen; }
+    // Inverts the switch and says so on the console.
+    void SwitchOpenUIAnchorShrink();
+
+protected:
+    // Takes the ModelX flag of the shared start-up flags.
+    void PreInit() override;
+
+private:
+    bool m_bIsOpenUIAnchorShrink = false;
+};

@@ -1,0 +1,264 @@
+#include "tables/TBLTextFormat.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "foundation/StringUtil.h"
+
+namespace tbltext {
+namespace {
+
+// Length of the Unicode white space character that starts at p (0 when none).
+std::size_t WhiteAtFront(const unsigned char* p, std::size_t n) {
+    const unsigned char c = p[0];
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c < 0xC2) return 0;
+    if (c == 0xC2 && n >= 2) return (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
+    if (n < 3) return 0;
+    if (c == 0xE1) return (p[1] == 0x9A && p[2] == 0x80) ? 3 : 0;                      // U+1680
+    if (c == 0xE2 && p[1] == 0x80) return (p[2] <= 0x8A || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF) ? 3 : 0;
+    if (c == 0xE2 && p[1] == 0x81) return p[2] == 0x9F ? 3 : 0;                         // U+205F
+    if (c == 0xE3) return (p[1] == 0x80 && p[2] == 0x80) ? 3 : 0;                      // U+3000
+    return 0;
+}
+
+// Length of the Unicode white space character that ends at end (0 when none).
+std::size_t WhiteAtBack(const unsigned char* begin, const unsigned char* end) {
+    const unsigned char c = end[-1];
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c < 0x80) return 0;
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    if (n >= 2 && end[-2] == 0xC2) return WhiteAtFront(end - 2, 2);
+    if (n >= 3) return WhiteAtFront(end - 3, 3) == 3 ? 3 : 0;
+    return 0;
+}
+
+// Writes the UTF-8 form of `units` UTF-16 LE units to out (room for 3 bytes
+// a unit, plus 1) and returns the bytes written. A lone surrogate becomes
+// U+FFFD.
+std::size_t DecodeUtf16Le(const std::uint8_t* data, std::size_t units, char* out) {
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    const auto unit = [data](std::size_t k) { return unsigned(data[2 * k]) | (unsigned(data[2 * k + 1]) << 8); };
+    std::size_t i = 0;
+    while (i < units) {
+        // ASCII eight units at a time, the common case of table texts; a
+        // block that starts with ASCII writes that part and leaves the rest
+        // to the run below.
+        if (i + 8 <= units) {
+#if defined(__SSE2__)
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i));
+            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+            if (ascii & 1u) {
+                const unsigned k = ascii == 0xFFFFu ? 8 : static_cast<unsigned>(__builtin_ctz(~ascii)) / 2;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+                o += k;
+                i += k;
+                continue;
+            }
+#else
+            if (unit(i) < 0x80) {
+                *o++ = static_cast<unsigned char>(unit(i++));
+                continue;
+            }
+#endif
+        } else if (unit(i) < 0x80) {
+            *o++ = static_cast<unsigned char>(unit(i++));
+            continue;
+        }
+        // A run of non-ASCII units.
+        while (i < units) {
+            unsigned u = unit(i);
+            if (u < 0x80) break;
+            ++i;
+            if (u < 0x800) {
+                *o++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+                *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                continue;
+            }
+            if (u >= 0xD800 && u < 0xE000) {
+                const unsigned v = i < units ? unit(i) : 0;
+                if (u < 0xDC00 && v >= 0xDC00 && v < 0xE000) {
+                    ++i;
+                    const unsigned cp = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+                    *o++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+                    *o++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+                    *o++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                    *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                    continue;
+                }
+                u = 0xFFFD;
+            }
+            // Three bytes written as one little-endian word; the fourth is
+            // overwritten next (the buffer has one byte to spare).
+            const std::uint32_t w = 0x8080E0u | (u >> 12) | ((u << 2) & 0x3F00u) | ((u << 16) & 0x3F0000u);
+            std::memcpy(o, &w, 4);
+            o += 3;
+        }
+    }
+    return static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out));
+}
+
+// The units of a stream after its leading mark, if any.
+std::size_t SkipMark(const std::uint8_t*& data, std::size_t size) {
+    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+        data += 2;
+        size -= 2;
+    }
+    return size / 2;
+}
+
+}  // namespace
+
+bool IsValidLine(std::string_view line) {
+    if (line.empty() || line[0] == '\t') return false;
+    return !(line.size() >= 2 && line[0] == '/' && line[1] == '/');
+}
+
+std::string_view TrimWhite(std::string_view text) {
+    auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    auto* e = b + text.size();
+    while (b < e) {
+        const std::size_t n = WhiteAtFront(b, static_cast<std::size_t>(e - b));
+        if (n == 0) break;
+        b += n;
+    }
+    while (e > b) {
+        const std::size_t n = WhiteAtBack(b, e);
+        if (n == 0) break;
+        e -= n;
+    }
+    return {reinterpret_cast<const char*>(b), static_cast<std::size_t>(e - b)};
+}
+
+std::string_view StripBom(std::string_view text) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    return text.substr(0, 3) == bom ? text.substr(3) : text;
+}
+
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+std::size_t FindLineBreak(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return text.size();
+    return static_cast<std::size_t>(FindLineBreak(text.data() + pos, text.data() + text.size()) - text.data());
+}
+
+std::vector<std::string> TitleNames(std::string_view line, bool bTrim, bool bStripBom) {
+    std::vector<std::string> names;
+    std::size_t pos = 0;
+    while (pos <= line.size()) {
+        std::size_t tab = line.find('\t', pos);
+        if (tab == std::string_view::npos) tab = line.size();
+        std::string_view piece = line.substr(pos, tab - pos);
+        if (bTrim) piece = TrimWhite(piece);
+        if (bStripBom) piece = StripBom(piece);
+        if (!piece.empty()) names.emplace_back(piece);
+        pos = tab + 1;
+    }
+    return names;
+}
+
+void DataCells(std::string_view line, std::size_t nColCount, bool bTrim, std::vector<std::string>& cells) {
+    cells.resize(nColCount);
+    ForEachCell(line, nColCount, bTrim, [&](std::size_t i, std::string_view piece) { cells[i].assign(piece); });
+}
+
+void CellViews(std::string_view line, std::size_t nColCount, bool bTrim, std::vector<std::string_view>& cells) {
+    cells.resize(nColCount);
+    ForEachCell(line, nColCount, bTrim, [&](std::size_t i, std::string_view piece) { cells[i] = piece; });
+}
+
+std::optional<float> ParseInvariantFloat(std::string_view text) {
+    text = strutil::Trim(text);
+    std::string digits;  // the number without "+" and thousands separators
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') digits += '-';
+        ++i;
+    }
+    bool bDigit = false;
+    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || (bDigit && text[i] == ',')); ++i) {
+        if (text[i] != ',') digits += text[i], bDigit = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        digits += text[i++];
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) digits += text[i], bDigit = true;
+    }
+    if (!bDigit) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        digits += text[i++];
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) digits += text[i++];
+        const std::size_t expStart = i;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) digits += text[i];
+        if (i == expStart) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Below the smallest double the number reads as zero; above the
+        // largest it is out of range.
+        if (digits.find("e-") == std::string::npos && digits.find("E-") == std::string::npos) return std::nullopt;
+        value = 0;
+    } else if (ec != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    if (std::fabs(value) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(value);
+}
+
+std::string DecodeStream(const std::uint8_t* data, std::size_t size) {
+    TBLTextStore store;
+    store.AssignStream(data, size);
+    return std::string(store.Text());
+}
+
+}  // namespace tbltext
+
+void TBLTextStore::Assign(std::string text) {
+    Clear();
+    m_strText = std::move(text);
+    m_nSize = m_strText.size();
+}
+
+void TBLTextStore::AssignStream(const std::uint8_t* data, std::size_t size) {
+    Clear();
+    const std::size_t units = tbltext::SkipMark(data, size);
+    // Room for the longest form, given back once the length is known (the
+    // untouched part of a big buffer never becomes resident).
+    char* buf = static_cast<char*>(std::malloc(units * 3 + 1));
+    if (buf == nullptr) throw std::bad_alloc();
+    m_pDecoded.reset(buf);
+    m_nSize = tbltext::DecodeUtf16Le(data, units, buf);
+    if (char* fit = static_cast<char*>(std::realloc(buf, m_nSize + 1))) {
+        m_pDecoded.release();
+        m_pDecoded.reset(fit);
+    }
+}
+
+void TBLTextStore::Clear() {
+    m_vLines = {};
+    m_pDecoded.reset();
+    m_strText = {};
+    m_nSize = 0;
+}

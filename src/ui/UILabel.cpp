@@ -1,0 +1,27 @@
+#include "ui/UILabel.h"
+
+namespace ui {
+
+void UILabel::ClearHooks() {
+    s_dgGetConfig = nullptr;
+    s_dgGetFont = nullptr;
+    s_dgGetFontSize = nullptr;
+    s_dgGetFontStyle = nullptr;
+    s_dgGetOverflow = nullptr;
+    s_dgGetAlignment = nullptr;
+}
+
+UILabel::Settings UILabel::EffectiveSettings() const {
+    Settings settings{m_font, m_nFontSize, m_overflow, m_fontStyle, m_alignment};
+    const std::any config = s_dgGetConfig ? s_dgGetConfig(*this, s_nHookLanguage) : std::any();
+    if (s_dgGetFont) {
+        if (std::shared_ptr<platform::Font> font = s_dgGetFont(config)) settings.font = std::move(font);
+    }
+    if (s_dgGetFontSize) settings.fontSize = s_dgGetFontSize(config, m_nFontSize);
+    if (s_dgGetOverflow) settings.overflowMethod = s_dgGetOverflow(config, m_overflow);
+    if (s_dgGetFontStyle) settings.fontStyle = s_dgGetFontStyle(config, m_fontStyle);
+    if (s_dgGetAlignment) settings.alignment = s_dgGetAlignment(config, m_alignment);
+    return settings;
+}
+
+}  // namespace ui

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "DevServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using devserver::DevServer;
+using devserver::DevServerOptions;
+using devserver::FaultRule;
+using devserver::ParseFaultRule;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kIni = "/Update.ini";
+constexpr const char* kZip = "/ab_ad/Res/1.0.1.zip";
+constexpr std::size_t kZipSize = 1000;
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Polls a condition that another thread makes true; fails after two seconds.
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class DevServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = m_tmp.Path() / "root";
+        WriteFile(m_root / "Update.ini", "hello world");
+        std::string zip(kZipSize, '\0');
+        for (std::size_t i = 0; i < zip.size(); ++i) zip[i] = static_cast<char>(i % 251);
+        m_zipBytes = zip;
+        WriteFile(m_root / "ab_ad/Res/1.0.1.zip", zip);
+        WriteFile(m_tmp.Path() / "secret.txt", "secret");
+        std::filesystem::create_symlink(m_tmp.Path() / "secret.txt", m_root / "escape.txt");
+    }
+
+    DevServer& Serve(DevServerOptions options = {}) {
+        options.root = m_root;
+        m_server = std::make_unique<DevServer>(std::move(options));
+        m_server->Start();
+        return *m_server;
+    }
+    DevServer& Serve(const std::string& fault) {
+        DevServerOptions options;
+        options.faults.push_back(ParseFaultRule(fault));
+        return Serve(std::move(options));
+    }
+    httplib::Client Client() const { return httplib::Client("127.0.0.1", m_server->Port()); }
+
+    testsupport::TempDir m_tmp;
+    std::filesystem::path m_root;
+    std::string m_zipBytes;
+    std::unique_ptr<DevServer> m_server;
+};
+
+TEST_F(DevServerTest, ServesFilesWholeAndByRange) {
+    Serve();
+    struct Row {
+        const char* path;
+        const char* range;
+        int status;
+        const char* body;
+        const char* contentRange;
+    } rows[] = {
+        {kIni, nullptr, 200, "hello world", ""},
+        {"/Update.ini?nocache=2024-5-1%2012%3A00%3A00", nullptr, 200, "hello world", ""},
+        {kIni, "bytes=6-", 206, "world", "bytes 6-10/11"},
+        {kIni, "bytes=0-4", 206, "hello", "bytes 0-4/11"},
+        {kIni, "bytes=6-99", 206, "world", "bytes 6-10/11"},  // end past the file is cut to it
+        {kIni, "bytes=-5", 206, "world", "bytes 6-10/11"},
+        {kIni, "bytes=11-", 416, "", "bytes */11"},
+        {kIni, "bytes=20-30", 416, "", "bytes */11"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " " + (row.range ? row.range : "(whole)"));
+        httplib::Headers headers;
+        if (row.range) headers.emplace("Range", row.range);
+        const auto res = Client().Get(row.path, headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, row.status);
+        if (row.status != 416) {
+            EXPECT_EQ(res->body, row.body);
+        }
+        EXPECT_EQ(res->get_header_value("Content-Range"), row.contentRange);
+    }
+    EXPECT_EQ(m_server->RequestCount(kIni), 8);  // the query is not part of the path
+
+    const auto head = Client().Head(kZip);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(kZipSize));
+    EXPECT_TRUE(head->body.empty());
+    const auto zip = Client().Get(kZip, {{"Range", "bytes=900-"}});
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->body, m_zipBytes.substr(900));
+}
+
+TEST_F(DevServerTest, NeverServesOutsideTheRoot) {
+    Serve();
+    const struct {
+        const char* path;
+        int status;
+    } rows[] = {
+        {"/../secret.txt", 403},
+        {"/ab_ad/../../secret.txt", 403},
+        {"/%2e%2e/secret.txt", 403},
+        {"//etc/passwd", 403},
+        {"/escape.txt", 403},  // a link out of the root
+        {"/missing.txt", 404},
+        {"/ab_ad", 404},  // folders are not listed
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const auto res = Client().Get(row.path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, row.status);
+        EXPECT_EQ(res->body.find("secret"), std::string::npos);
+    }
+}
+
+TEST_F(DevServerTest, AddressServiceAnswersOnlyCorrectlySignedLookups) {
+    DevServerOptions options;
+    options.signingKey = "12345678";
+    options.addressAnswer = "OK|http://v/?a=1&b=<2>|";
+    Serve(std::move(options));
+    const std::string goodKey = "16f0a175f0afccb2b91bb034c6e72e2e";  // MD5 of "com.pf.demo.3.build7.12345678"
+    const struct {
+        const char* name;
+        httplib::Params form;
+        const char* text;
+    } rows[] = {
+        {"good", {{"szPacketName", "com.pf.demo"}, {"nChannel", "3"}, {"szOnlyPararm", "build7"}, {"strMD5Key", goodKey}},
+         "OK|http://v/?a=1&amp;b=&lt;2&gt;|"},
+        {"upper-case digest",
+         {{"szPacketName", "com.pf.demo"}, {"nChannel", "3"}, {"szOnlyPararm", "build7"},
+          {"strMD5Key", "16F0A175F0AFCCB2B91BB034C6E72E2E"}},
+         "ERR|signature"},
+        {"other channel", {{"szPacketName", "com.pf.demo"}, {"nChannel", "4"}, {"szOnlyPararm", "build7"}, {"strMD5Key", goodKey}},
+         "ERR|signature"},
+        {"signed with the build's key",
+         {{"szPacketName", "com.pf.demo"}, {"nChannel", "3"}, {"szOnlyPararm", "build7"},
+          {"strMD5Key", "10513e8385675cd859940d3d6babbdff"}},
+         "ERR|signature"},
+        {"no signature", {{"szPacketName", "com.pf.demo"}, {"nChannel", "3"}, {"szOnlyPararm", "build7"}}, "ERR|fields"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto res = Client().Post(std::string(devserver::kAddressServicePath), row.form);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                         "<string xmlns=\"http://tempuri.org/\">") +
+                                 row.text + "</string>");
+    }
+    EXPECT_EQ(m_server->RefusedCount(), 4);
+    EXPECT_EQ(devserver::BuildSigningKey(), "58190743");
+}
+
+TEST_F(DevServerTest, FaultRulesParseFromText) {
+    const FaultRule rule = ParseFaultRule("/ab_ad/Res/*.zip:delay=25,status=503,fail-first=2,drop-after=10");
+    EXPECT_EQ(rule.pattern, "/ab_ad/Res/*.zip");
+    EXPECT_EQ(rule.delayMs, 25);
+    EXPECT_EQ(rule.status, 503);
+    EXPECT_EQ(rule.failFirst, 2);
+    EXPECT_EQ(rule.dropAfter, 10u);
+    EXPECT_FALSE(rule.stallAfter);
+    EXPECT_EQ(ParseFaultRule("/x:stall-after").stallAfter, 0u);
+    EXPECT_EQ(ParseFaultRule("/x:fail-first").failFirst, 1);
+    EXPECT_EQ(ParseFaultRule("/a:b:delay=1").pattern, "/a:b");
+
+    EXPECT_TRUE(rule.Matches("/ab_ad/Res/2.0.zip"));
+    EXPECT_TRUE(rule.Matches("/ab_ad/Res/sub/2.0.zip"));
+    EXPECT_FALSE(rule.Matches("/ab_ad/Res/2.0.txt"));
+
+    for (const char* bad : {"/x", ":delay=1", "/x:", "/x:delay", "/x:delay=ab", "/x:delay=-1", "/x:status=200",
+                            "/x:bogus=1", "/x:delay=1,", "/x:drop-after=1,stall-after=2"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ParseFaultRule(bad), std::invalid_argument);
+    }
+}
+
+TEST_F(DevServerTest, StatusFaultsHitOnlyMatchingPaths) {
+    DevServerOptions options;
+    options.faults = {ParseFaultRule("/ab_ad/Res/*.zip:status=503"),
+                      ParseFaultRule(std::string(devserver::kAddressServicePath) + ":status=500")};
+    Serve(std::move(options));
+    EXPECT_EQ(Client().Get(kZip)->status, 503);
+    EXPECT_EQ(Client().Get(kIni)->status, 200);
+    EXPECT_EQ(Client().Post(std::string(devserver::kAddressServicePath), httplib::Params{})->status, 500);
+    EXPECT_EQ(m_server->RefusedCount(), 0);
+}
+
+TEST_F(DevServerTest, FailFirstFailsTheFirstRequestsUntilTheRulesAreReplaced) {
+    Serve(std::string(kZip) + ":fail-first=2");
+    for (const int expected : {500, 500, 200, 200}) EXPECT_EQ(Client().Get(kZip)->status, expected);
+    m_server->SetFaults({ParseFaultRule(std::string(kZip) + ":fail-first=1")});
+    for (const int expected : {500, 200}) EXPECT_EQ(Client().Get(kZip)->status, expected);
+    EXPECT_EQ(m_server->RequestCount(kZip), 6);
+}
+
+TEST_F(DevServerTest, DelayHoldsTheAnswerBack) {
+    Serve(std::string(kIni) + ":delay=150");
+    httplib::Client impatient = Client();
+    impatient.set_read_timeout(0, 20'000);
+    const auto timedOut = impatient.Get(kIni);
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.error(), httplib::Error::Read);
+
+    const auto start = Clock::now();
+    const auto res = Client().Get(kIni);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "hello world");
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+}
+
+TEST_F(DevServerTest, DropAndStallCutTheBodyAfterNBytes) {
+    const struct {
+        const char* fault;
+        httplib::Error error;
+    } rows[] = {
+        {":drop-after=100", httplib::Error::Read},
+        {":stall-after=100", httplib::Error::Read},  // the client's read time-out ends it
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        Serve(std::string(kZip) + row.fault);
+        httplib::Client client = Client();
+        client.set_read_timeout(0, 200'000);
+        std::string received;
+        const auto res = client.Get(kZip, [&](const char* data, std::size_t size) {
+            received.append(data, size);
+            return true;
+        });
+        EXPECT_FALSE(res);
+        EXPECT_EQ(res.error(), row.error);
+        EXPECT_EQ(received, m_zipBytes.substr(0, 100));
+    }
+    // A cut past the body's end leaves it whole; the count is per answer, so a
+    // range resumed from the cut gets the next bytes.
+    Serve(std::string(kZip) + ":drop-after=100");
+    const auto resumed = Client().Get(kZip, {{"Range", "bytes=950-"}});
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->body, m_zipBytes.substr(950));
+}
+
+TEST_F(DevServerTest, StopEndsStalledAndDelayedAnswersPromptly) {
+    DevServerOptions options;
+    options.faults = {ParseFaultRule(std::string(kZip) + ":stall-after=10"),
+                      ParseFaultRule(std::string(kIni) + ":delay=60000")};
+    Serve(std::move(options));
+    std::promise<void> stalled;
+    auto stalledClient = std::async(std::launch::async, [&] {
+        std::size_t received = 0;
+        return Client().Get(kZip, [&](const char*, std::size_t size) {
+            if ((received += size) == 10) stalled.set_value();
+            return true;
+        });
+    });
+    auto delayedClient = std::async(std::launch::async, [&] { return Client().Get(kIni); });
+    ASSERT_EQ(stalled.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_TRUE(WaitUntil([&] { return m_server->RequestCount(kIni) == 1; }));
+
+    const auto start = Clock::now();
+    m_server->Stop();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(stalledClient.get());
+    const auto delayed = delayedClient.get();
+    ASSERT_TRUE(delayed);
+    EXPECT_EQ(delayed->status, 503);
+}
+
+TEST_F(DevServerTest, StartRefusesAMissingRootAndABusyPort) {
+    const int port = Serve().Port();
+    DevServerOptions busy;
+    busy.root = m_root;
+    busy.port = port;
+    EXPECT_THROW(DevServer(busy).Start(), std::runtime_error);
+    DevServerOptions missing;
+    missing.root = m_tmp.Path() / "absent";
+    EXPECT_THROW(DevServer(missing).Start(), std::runtime_error);
+}
+
+}  // namespace

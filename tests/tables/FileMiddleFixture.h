@@ -1,0 +1,97 @@
+#pragma once
+// A fixture for the file middle layer and brief tests: engine folders in a
+// fresh temp folder (data = <tmp>/proj/Assets, so built-in resources lie
+// under <tmp>/proj/Assets/Resources), no bundle mode, no preloaded texts,
+// synchronous log records, and the console messages of the test collected.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bundle/MNTBLAsyn.h"
+#include "foundation/TCFC.h"
+#include "foundation/TextEncoding.h"
+#include "foundation/XTFile.h"
+#include "platform/Console.h"
+#include "support/TempDir.h"
+#include "tables/CFileMiddle.h"
+#include "update/CResPath.h"
+#include "update/StoragePathsFixture.h"
+
+class FileMiddleTest : public StoragePathsTest {
+protected:
+    using Bytes = std::vector<std::uint8_t>;
+
+    void SetUp() override {
+        StoragePathsTest::SetUp();
+        TCFC::_idMainThread();  // the test thread is the main thread
+        m_wasThreadLog = XTFile::s_bIsThread.exchange(false);
+        UseFolders(platform::RuntimePlatform::LinuxPlayer, m_tmp / "proj/Assets", m_tmp / "stream",
+                   m_tmp / "persist", m_tmp / "cache");
+        CFileMiddle::Reset();
+        MNTBLAsyn::SetRemote(false);
+        MNTBLAsyn::ClearAll();
+        m_handle = platform::Console::LogMessageReceived().Add(
+            [this](const std::string& text, const std::string&, platform::LogType) {
+                std::lock_guard lock(m_mutex);
+                m_messages.push_back(text);
+            });
+    }
+
+    void TearDown() override {
+        platform::Console::LogMessageReceived().Remove(m_handle);
+        CFileMiddle::Reset();
+        MNTBLAsyn::SetRemote(false);
+        MNTBLAsyn::ClearAll();
+        XTFile::s_bIsThread = m_wasThreadLog;
+        StoragePathsTest::TearDown();
+    }
+
+    // How many console messages of this test contain `part`.
+    std::size_t Count(const std::string& part) {
+        std::lock_guard lock(m_mutex);
+        return static_cast<std::size_t>(std::count_if(m_messages.begin(), m_messages.end(), [&](const std::string& m) {
+            return m.find(part) != std::string::npos;
+        }));
+    }
+    bool Logged(const std::string& part) { return Count(part) > 0; }
+
+    // The file of built-in resource `relative` ("config/tbl/T.txt").
+    std::string ResourceFile(const std::string& relative) const { return m_tmp / ("proj/Assets/Resources/" + relative); }
+    std::string WriteResource(const std::string& relative, const Bytes& bytes) const {
+        return WriteFile(ResourceFile(relative), bytes);
+    }
+
+    static std::string WriteFile(const std::string& path, const Bytes& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    static Bytes ReadFile(const std::string& path) { return XTFile::ReadFileBin(path).value_or(Bytes{}); }
+
+    static Bytes Utf16Bom(const std::string& text) {
+        Bytes bytes = {0xFF, 0xFE};
+        const Bytes body = encoding::Utf8ToUtf16Le(text);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    }
+    static Bytes Utf8(const std::string& text) { return Bytes(text.begin(), text.end()); }
+    static Bytes Unscrambled(Bytes bytes) { return CFileMiddle::Decode_ShiftByte(bytes, 0, bytes.size()); }
+    static Bytes Scrambled(Bytes bytes) { return CFileMiddle::Code_ShiftByte(bytes, bytes.size()); }
+
+    static std::string LocalRoot() { return CResPath::GetLocalPath(""); }
+
+    testsupport::TempDir m_tmp;
+
+private:
+    bool m_wasThreadLog = true;
+    platform::Console::LogMessageEvent::Handle m_handle = 0;
+    std::mutex m_mutex;
+    std::vector<std::string> m_messages;
+};
