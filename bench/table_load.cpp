@@ -130,13 +130,15 @@ BENCHMARK(BM_Floor_LineAndTabScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CTBLLoader_LoadFromMem)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CTBLLoader_LoadAndReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's time per iteration for the ratio line.
+// Keeps each benchmark's time per iteration (the median when repeated) for
+// the ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (bMedian || (run.run_type == Run::RT_Iteration && run.iterations > 0)) {
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -175,8 +177,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double floor = reporter.Time("BM_Floor_LineAndTabScan/min_time:2.000");
-    const double load = reporter.Time("BM_CTBLLoader_LoadFromMem/min_time:2.000");
+    const double floor = reporter.Time("BM_Floor_LineAndTabScan");
+    const double load = reporter.Time("BM_CTBLLoader_LoadFromMem");
     std::printf("table: %.1f MB UTF-16, %d columns, %ld data rows\n", bytes.size() / 1048576.0, kColumns, rows);
     std::printf("peak resident growth of one LoadFromMem: %.1f MB\n", grown / 1024.0);
     if (floor > 0 && load > 0) std::printf("LoadFromMem / floor: %.2fx\n", load / floor);

@@ -1,14 +1,16 @@
 #pragma once
 // CTBLLoader: the reader of tab-separated tables, used by the start-up layer
-// and the game logic. It holds a table whole (all rows parsed), line by line
-// (one reused row walks the kept text) or brief-backed (only the title row is
-// parsed; rows are read from the converted file through a CTBLFileBrief).
+// and the game logic. It holds a table whole (every data row kept), line by
+// line (one reused row walks the kept text) or brief-backed (only the title
+// row is parsed; rows are read from the converted file through a
+// CTBLFileBrief). Not for two threads at once.
 //
 // Whole-table mode keeps the table as its text and the place of each data
-// line (TBLTextStore); the typed getters read the current row's cells as
-// views, and a row asked for as an SLine is made on request and owned by the
-// caller, as a row read through a brief is. The line-by-line row is the one
-// row the loader reuses: the next step overwrites it.
+// line (TBLTextStore), so a big table costs about its UTF-8 size; the typed
+// getters read the current row's cells as views. A row asked for as an SLine
+// is made on request and owned by the caller, as a row read through a brief
+// is. The line-by-line row is the one row the loader reuses: the next step
+// overwrites it.
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +61,11 @@ public:
     CTBLLoader& operator=(const CTBLLoader&) = delete;
 
     // --- loading -------------------------------------------------------------
+    // Every whole-table parse raises TBLFormatError for a text without a
+    // valid line or with a repeated column name, and fails TCK::CHECK at the
+    // first data row of a title without names; the loader may then hold part
+    // of the table.
+    //
     // Whole-table load with the per-language (bUseMT), per-channel
     // (bUseChannel) and review-mode (bArea) name changes; bFile reads a plain
     // UTF-16 file at the path (a missing one raises the file error). Returns
@@ -79,7 +86,7 @@ public:
     void LoadFromMem(const Bytes* ms, bool bBuildID = false);
     // LoadFromMem of XTFile::ReadCfgFile(AppPath::ConfigPath() + strFileName).
     void LoadFromFileCfg(const std::string& strFileName);
-    // The same with strFileName as the full path.
+    // The same with strFileName as the full path (a missing file raises).
     void LoadFromFileEx(const std::string& strFileName);
 
     // Line-by-line load: keeps the text and parses the title row (untrimmed).

@@ -23,6 +23,9 @@ public:
     static inline const std::string NullString{};
 
     // --- loading -------------------------------------------------------------
+    // A text without lines is an empty table; a repeated column name raises
+    // TBLFormatError.
+    //
     // The text of CFileMiddle::LoadFromFile_PreForAsyn, no name changes. A
     // missing text gives the console error "LoadFromFile Faild:" and false.
     bool LoadFromFile(const std::string& strFileName, bool bBuildID = false);

@@ -21,10 +21,13 @@ std::size_t WhiteAtFront(const unsigned char* p, std::size_t n) {
     const unsigned char c = p[0];
     if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
     if (c < 0xC2) return 0;
-    if (c == 0xC2 && n >= 2) return (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
+    if (c == 0xC2 && n >= 2) return (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;  // U+0085, U+00A0
     if (n < 3) return 0;
     if (c == 0xE1) return (p[1] == 0x9A && p[2] == 0x80) ? 3 : 0;                      // U+1680
-    if (c == 0xE2 && p[1] == 0x80) return (p[2] <= 0x8A || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF) ? 3 : 0;
+    // U+2000..U+200A, U+2028, U+2029, U+202F
+    if (c == 0xE2 && p[1] == 0x80) {
+        return ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF) ? 3 : 0;
+    }
     if (c == 0xE2 && p[1] == 0x81) return p[2] == 0x9F ? 3 : 0;                         // U+205F
     if (c == 0xE3) return (p[1] == 0x80 && p[2] == 0x80) ? 3 : 0;                      // U+3000
     return 0;

@@ -43,6 +43,7 @@ TEST(CTBLLoader, WholeTableFormat) {
         {"empty title cell reserves no position", "ID\t\tName\n1\tp\tq", {"ID", "Name"}, {{"1", "p"}}},
         {"blanks trimmed, mark dropped", "\xEF\xBB\xBFID \t Name\n 5 \t x ", {"ID", "Name"}, {{"5", "x"}}},
         {"Unicode blanks trimmed", "A\n\u3000x\u00A0\u2003", {"A"}, {{"x"}}},
+        {"a broken sequence is no blank", "A\n\xE2\x80" "A", {"A"}, {{"\xE2\x80" "A"}}},
         {"CR alone breaks lines", "A\r1\r2", {"A"}, {{"1"}, {"2"}}},
         {"comment before the title", "//note\n\nA\tB\n1\t2\t3", {"A", "B"}, {{"1", "2"}}},
         {"comment kept inside a cell", "A\nx//y", {"A"}, {{"x//y"}}},
@@ -96,13 +97,22 @@ TEST(CTBLLoader, LoadFromMemDecodesUtf16WhateverTheMark) {
 }
 
 TEST(CTBLLoader, StreamDecodeMatchesTheTextEncoding) {
+    // Runs of ASCII, two-byte, surrogate and any units, so that the eight-unit
+    // ASCII step meets every kind of neighbour, lone surrogates included.
     std::mt19937 rng(7);
+    const auto next = [&rng](unsigned m) { return static_cast<unsigned>(rng() % m); };
     for (int n = 0; n < 3000; ++n) {
-        Bytes bytes(2 * (rng() % 40));
-        for (std::size_t i = 0; i < bytes.size(); i += 2) {
-            const unsigned kinds[] = {rng() % 0x80, 0x80 + rng() % 0x780, 0xD800 + rng() % 0x800, rng() % 0x10000};
-            const unsigned u = kinds[rng() % 4];
-            bytes[i] = static_cast<std::uint8_t>(u), bytes[i + 1] = static_cast<std::uint8_t>(u >> 8);
+        Bytes bytes;
+        for (unsigned run = next(8); run > 0; --run) {
+            const unsigned kind = next(4);
+            for (unsigned k = 1 + next(12); k > 0; --k) {
+                const unsigned u = kind == 0   ? 0x20 + next(0x60)
+                                   : kind == 1 ? 0x80 + next(0x780)
+                                   : kind == 2 ? 0xD800 + next(0x800)
+                                               : next(0x10000);
+                bytes.push_back(static_cast<std::uint8_t>(u));
+                bytes.push_back(static_cast<std::uint8_t>(u >> 8));
+            }
         }
         if (bytes.size() >= 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE)) bytes[0] = 'a';  // no mark here
         ASSERT_EQ(tbltext::DecodeStream(bytes.data(), bytes.size()), encoding::Utf16LeToUtf8(bytes)) << "case " << n;
