@@ -1,5 +1,5 @@
 #pragma once
-// UILabel: the toolkit's text label: its layout settings (font, size,
+// UILabel: the toolkit's text label: its text, its layout settings (font, size,
 // overflow, style, alignment) and the six static hooks through which the
 // layer above may replace them per language when the label builds its text.
 // The hooks are one set for all labels; the config hook's answer is handed
@@ -8,16 +8,18 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Font.h"
 #include "platform/GameObject.h"
+#include "ui/UIWidget.h"
 
 namespace ui {
 
 enum class Overflow { ShrinkContent = 0, ClampContent = 1, ResizeFreely = 2, ResizeHeight = 3 };
 enum class Alignment { Automatic = 0, Left = 1, Center = 2, Right = 3, Justified = 4 };
 
-class UILabel : public platform::Component {
+class UILabel : public UIWidget {
 public:
     using ConfigHook = std::function<std::any(const UILabel& label, int nLanguage)>;
     using FontHook = std::function<std::shared_ptr<platform::Font>(const std::any& config)>;
@@ -51,6 +53,9 @@ public:
     };
     Settings EffectiveSettings() const;
 
+    const std::string& Text() const { return m_strText; }
+    void SetText(std::string text) { m_strText = std::move(text); }
+
     const std::shared_ptr<platform::Font>& font() const { return m_font; }
     void SetFont(std::shared_ptr<platform::Font> font) { m_font = std::move(font); }
     int fontSize() const { return m_nFontSize; }
@@ -65,6 +70,7 @@ public:
 private:
     static inline int s_nHookLanguage = -1;
 
+    std::string m_strText;
     std::shared_ptr<platform::Font> m_font;
     int m_nFontSize = 16;
     Overflow m_overflow = Overflow::ShrinkContent;

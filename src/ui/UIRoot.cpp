@@ -1,0 +1,68 @@
+#include "ui/UIRoot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Application.h"
+
+namespace ui {
+
+namespace {
+constexpr float kScaleEpsilon = 1e-6f;
+}  // namespace
+
+void Screen::SetSize(int width, int height) {
+    s_nWidth = std::max(width, 1);
+    s_nHeight = std::max(height, 1);
+}
+
+UIRoot::Scaling UIRoot::activeScaling() const {
+    if (scalingStyle != Scaling::ConstrainedOnMobiles) return scalingStyle;
+    const platform::RuntimePlatform platform = platform::Application::Platform();
+    const bool mobile = platform == platform::RuntimePlatform::Android || platform == platform::RuntimePlatform::IPhonePlayer;
+    return mobile ? Scaling::Constrained : Scaling::Flexible;
+}
+
+int UIRoot::activeHeight() const {
+    const float screenWidth = static_cast<float>(Screen::width());
+    const float screenHeight = static_cast<float>(Screen::height());
+    const float aspect = screenWidth / screenHeight;
+    if (activeScaling() == Scaling::Flexible) {
+        const float height = std::clamp(screenHeight, static_cast<float>(minimumHeight),
+                                        static_cast<float>(std::max(minimumHeight, maximumHeight)));
+        const bool portrait = screenHeight > screenWidth;
+        return static_cast<int>(std::lround(shrinkPortraitUI && portrait ? height / aspect : height));
+    }
+    const int manualH = std::max(manualHeight, 1);
+    const float fromWidth = static_cast<float>(manualWidth) / aspect;
+    const float designAspect = static_cast<float>(manualWidth) / static_cast<float>(manualH);
+    if (fitWidth && fitHeight) return designAspect > aspect ? static_cast<int>(std::lround(fromWidth)) : manualH;
+    if (fitWidth) return static_cast<int>(std::lround(fromWidth));
+    if (fitHeight) return manualH;
+    return designAspect < aspect ? static_cast<int>(std::lround(fromWidth)) : manualH;
+}
+
+float UIRoot::pixelSizeAdjustment() const {
+    return static_cast<float>(activeHeight()) / static_cast<float>(Screen::height());
+}
+
+void UIRoot::UpdateScale(bool updateAnchors) {
+    platform::Transform* transform = GetTransform();
+    const int height = activeHeight();
+    if (!transform || height <= 0) return;
+    const float size = 2.f / static_cast<float>(height) * scaleFactor;
+    const platform::Vector3 scale = transform->LocalScale();
+    if (std::fabs(scale.x - size) <= kScaleEpsilon && std::fabs(scale.y - size) <= kScaleEpsilon &&
+        std::fabs(scale.z - size) <= kScaleEpsilon)
+        return;
+    transform->SetLocalScale({size, size, size});
+    if (updateAnchors) BroadcastUpdateAnchors();
+}
+
+void UIRoot::BroadcastUpdateAnchors() const {
+    const platform::GameObject* object = GetGameObject();
+    if (!object) return;
+    for (UIWidget* widget : object->GetComponentsInChildren<UIWidget>(true)) widget->UpdateAnchors();
+}
+
+}  // namespace ui

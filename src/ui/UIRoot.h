@@ -1,0 +1,60 @@
+#pragma once
+// UIRoot: the top of a UI hierarchy. It scales its transform so that the
+// screen's height maps to its active height in virtual pixels, chosen by the
+// scaling style: flexible (the screen's pixels, within limits) or
+// constrained (the manual size, fitted by width and/or height).
+
+#include "ui/UIWidget.h"
+
+namespace ui {
+
+// Size of the screen in pixels (the game window on the desktop).
+class Screen {
+public:
+    static int width() { return s_nWidth; }
+    static int height() { return s_nHeight; }
+    // Sizes below 1 are raised to 1.
+    static void SetSize(int width, int height);
+
+private:
+    static inline int s_nWidth = 1280;
+    static inline int s_nHeight = 720;
+};
+
+class UIRoot : public platform::Component {
+public:
+    enum class Scaling { Flexible, Constrained, ConstrainedOnMobiles };
+
+    Scaling scalingStyle = Scaling::Flexible;
+    int manualWidth = 1280;
+    int manualHeight = 720;
+    int minimumHeight = 320;
+    int maximumHeight = 1536;
+    bool fitWidth = false;
+    bool fitHeight = true;
+    // Flexible: a portrait screen counts its height as if it were landscape.
+    bool shrinkPortraitUI = false;
+    // Height the UI was laid out for; roots that scale depth separately use it.
+    int fixedHeight = 720;
+    // Multiplies the scale.
+    float scaleFactor = 1.f;
+
+    // ConstrainedOnMobiles counts as Constrained on Android and iOS and as
+    // Flexible elsewhere.
+    Scaling activeScaling() const;
+    // Virtual pixels of the screen's height.
+    virtual int activeHeight() const;
+    // Virtual pixels per screen pixel.
+    float pixelSizeAdjustment() const;
+    // Sets the transform's scale to 2 / activeHeight × scaleFactor; when it changed and
+    // `updateAnchors`, the widgets below update their anchors.
+    virtual void UpdateScale(bool updateAnchors = true);
+
+protected:
+    void Start() override { UpdateScale(); }
+    void Update() override { UpdateScale(); }
+    // Tells every widget below the root to update its anchors.
+    void BroadcastUpdateAnchors() const;
+};
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+#pragma once
+// UISprite: a widget drawn from a named image of an atlas; the fill settings
+// say how much of it shows.
+
+#include <string>
+
+#include "ui/UIWidget.h"
+
+namespace ui {
+
+class UISprite : public UIWidget {
+public:
+    enum class Type { Simple, Sliced, Tiled, Filled, Advanced };
+
+    const std::string& atlasName() const { return m_strAtlas; }
+    void SetAtlasName(std::string atlas) { m_strAtlas = std::move(atlas); }
+    const std::string& spriteName() const { return m_strSprite; }
+    void SetSpriteName(std::string sprite) { m_strSprite = std::move(sprite); }
+
+    Type type() const { return m_type; }
+    void SetType(Type type) { m_type = type; }
+    // 0 to 1 (clamped); only a Filled sprite shows part of its image.
+    float fillAmount() const { return m_fFillAmount; }
+    void SetFillAmount(float amount);
+
+private:
+    std::string m_strAtlas;
+    std::string m_strSprite;
+    Type m_type = Type::Simple;
+    float m_fFillAmount = 1.f;
+};
+
+}  // namespace ui
