@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps test test-asan bench build clean
+.PHONY: deps demo test test-asan bench build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -11,6 +11,11 @@ deps:
 build: deps
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build/test -j $(JOBS)
+
+# Runs the start-up against the local server (see scripts/demo.sh; player
+# options in ARGS, e.g. make demo ARGS="--network none").
+demo: build
+	@DEMO_BUILD=build/test bash scripts/demo.sh $(ARGS)
 
 test: build
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)

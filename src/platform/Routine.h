@@ -4,6 +4,11 @@
 //   co_yield nullptr;                          // next frame
 //   co_yield platform::WaitForSeconds{0.1f};   // any WaitInstruction
 //   co_yield LoadTables();                     // nested routine, runs to its end first
+// GCC 12 destroys some temporaries of a co_yield expression twice (a braced
+// wait holding a lambda with captured heap data, or a routine call whose
+// argument is such a lambda). Yield a named local instead:
+//   platform::WaitUntil wait{[name] { return Ready(name); }};
+//   co_yield wait;
 // The body starts at the first MoveNext (StartCoroutine does that at once).
 // An exception leaving the body is kept and rethrown from MoveNext. Routines
 // are move-only; a member routine must not outlive its object, which holds

@@ -1,5 +1,8 @@
 #include "startup/StartupSeams.h"
 
+#include "channel/BaseChannel_HybridPre.h"
+#include "startup/CAppCore.h"
+
 namespace StartupSeams {
 namespace {
 std::function<std::optional<AppCoreSettings>()> g_appCore;
@@ -9,7 +12,12 @@ std::function<bool()> g_translatorLoaded;
 std::function<std::string(int)> g_translator;
 }  // namespace
 
-std::optional<AppCoreSettings> AppCore() { return g_appCore ? g_appCore() : std::nullopt; }
+std::optional<AppCoreSettings> AppCore() {
+    if (g_appCore) return g_appCore();
+    const CAppCore* core = CAppCore::Inst();
+    if (!core) return std::nullopt;
+    return AppCoreSettings{core->_Channel, core->_Channel_Pay, core->_LANGUAGE_, core->_FONTSIZEOFFSET_};
+}
 
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source) { g_appCore = std::move(source); }
 
@@ -36,6 +44,7 @@ std::string DefaultChannelConfigDir(emPlatformType channel) {
 
 std::string ChannelConfigDir() {
     if (g_channelConfigDir) return g_channelConfigDir();
+    if (BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst()) return channel->GetConfigDir();
     const auto core = AppCore();
     return DefaultChannelConfigDir(core ? core->channel : emPlatformType::GF);
 }

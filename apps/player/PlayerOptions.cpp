@@ -1,0 +1,220 @@
+#include "PlayerOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/StringUtil.h"
+
+namespace player {
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::string DefaultHome(const PlayerDefaults& defaults) {
+    if (auto xdg = defaults.env("XDG_DATA_HOME"); xdg && !xdg->empty()) return Join(*xdg, "preflight");
+    if (auto home = defaults.env("HOME"); home && !home->empty()) return Join(*home, ".local/share/preflight");
+    throw UsageError("neither XDG_DATA_HOME nor HOME is set: give --home DIR");
+}
+
+std::string NonEmpty(const std::string& name, std::string value) {
+    if (value.empty()) throw UsageError(name + " needs a non-empty value");
+    return value;
+}
+
+platform::NetworkReachability ParseNetwork(const std::string& text) {
+    if (text == "wifi") return platform::NetworkReachability::ReachableViaLocalAreaNetwork;
+    if (text == "mobile") return platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+    if (text == "none") return platform::NetworkReachability::NotReachable;
+    throw UsageError("--network takes wifi, mobile or none, got '" + text + "'");
+}
+
+AnswerMode ParseAnswer(const std::string& text) {
+    if (text == "ok") return AnswerMode::Ok;
+    if (text == "cancel") return AnswerMode::Cancel;
+    if (text == "ask") return AnswerMode::Ask;
+    throw UsageError("--answer takes ok, cancel or ask, got '" + text + "'");
+}
+
+UntilPoint ParseUntil(const std::string& text) {
+    if (text == "state1") return UntilPoint::State1;
+    if (text == "hotstart") return UntilPoint::HotStart;
+    if (text == "handover") return UntilPoint::Handover;
+    throw UsageError("--until takes state1, hotstart or handover, got '" + text + "'");
+}
+
+double ParseSeconds(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(seconds) || seconds <= 0) {
+        throw UsageError("--max-seconds needs a positive number, got '" + text + "'");
+    }
+    return seconds;
+}
+
+platform::SystemLanguage ParseLanguage(const std::string& text) {
+    const auto language = platform::ParseSystemLanguage(text);
+    if (!language) throw UsageError("--language needs a language name such as English or ChineseSimplified, got '" + text + "'");
+    return *language;
+}
+
+// The locale the messages are shown in, by the POSIX precedence.
+std::optional<std::string> MessagesLocale(const PlayerDefaults& defaults) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (auto value = defaults.env(name); value && !value->empty()) return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PlayerDefaults BuildDefaults() {
+    return {PREFLIGHT_SAMPLE_DATA_DIR, PREFLIGHT_SAMPLE_STREAMING_DIR,
+            [](const std::string& name) -> std::optional<std::string> {
+                const char* value = std::getenv(name.c_str());
+                return value ? std::optional<std::string>(value) : std::nullopt;
+            }};
+}
+
+platform::SystemLanguage LanguageFromLocale(const std::optional<std::string>& lang) {
+    if (lang && strutil::StartsWith(*lang, "zh")) {
+        const std::string_view rest = std::string_view(*lang).substr(2);
+        if (rest.empty() || rest.front() == '_' || rest.front() == '.' || rest.front() == '-') {
+            return platform::SystemLanguage::ChineseSimplified;
+        }
+    }
+    return platform::SystemLanguage::English;
+}
+
+PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const PlayerDefaults& defaults) {
+    PlayerOptions options;
+    std::optional<std::string> home, persistent, cache;
+    std::optional<platform::SystemLanguage> language;
+    options.dataPath = defaults.sampleDataPath;
+    options.streamingPath = defaults.sampleStreamingPath;
+    bool answerGiven = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        auto flag = [&] {
+            if (inlineValue) throw UsageError(name + " takes no value");
+        };
+        if (name == "--help" || name == "-h") {
+            flag();
+            options.help = true;
+        } else if (name == "--data") {
+            options.dataPath = NonEmpty(name, value());
+        } else if (name == "--streaming") {
+            options.streamingPath = NonEmpty(name, value());
+        } else if (name == "--persistent") {
+            persistent = NonEmpty(name, value());
+        } else if (name == "--cache") {
+            cache = NonEmpty(name, value());
+        } else if (name == "--home") {
+            home = NonEmpty(name, value());
+        } else if (name == "--app-id") {
+            options.appId = value();
+        } else if (name == "--settings") {
+            options.settingsFile = NonEmpty(name, value());
+        } else if (name == "--network") {
+            options.network = ParseNetwork(value());
+        } else if (name == "--answer") {
+            options.answer = ParseAnswer(value());
+            answerGiven = true;
+        } else if (name == "--headless") {
+            flag();
+            options.headless = true;
+        } else if (name == "--until") {
+            options.until = ParseUntil(value());
+        } else if (name == "--max-seconds") {
+            options.maxSeconds = ParseSeconds(value());
+        } else if (name == "--language") {
+            language = ParseLanguage(value());
+        } else {
+            throw UsageError("unknown option '" + args[i] + "'");
+        }
+    }
+    if (options.help) return options;
+
+    // A headless run has nobody at the keys unless asked for.
+    if (!answerGiven && options.headless) options.answer = AnswerMode::Ok;
+    // The home folder is needed only for the folders it defaults.
+    if (home) options.homePath = *home;
+    else if (!persistent || !cache) options.homePath = DefaultHome(defaults);
+    options.persistentPath = persistent ? *persistent : Join(options.homePath, "persistent");
+    options.cachePath = cache ? *cache : Join(options.homePath, "cache");
+    options.language = language ? *language : LanguageFromLocale(MessagesLocale(defaults));
+    return options;
+}
+
+std::string UsageText() {
+    return R"(Usage: preflight-player [options]
+
+Runs the client's start-up on this machine: the first scene, the splash
+scene with the application core, the channel SDK through a desktop host,
+the splash, the network wait, the address lookup, the review-mode file and
+the states after them, drawing the start-up screen in the terminal.
+
+Folders:
+  --data DIR          the application's data folder (default: the sample
+                      client package of this build)
+  --streaming DIR     the streaming-assets folder (default: the sample
+                      client package's StreamingAssets)
+  --home DIR          where the two folders below live by default
+                      (default: $XDG_DATA_HOME/preflight, else
+                      ~/.local/share/preflight)
+  --persistent DIR    the persistent-data folder (default: HOME/persistent)
+  --cache DIR         the temporary-cache folder (default: HOME/cache)
+
+The application:
+  --app-id ID         the installed application id (default: none, which
+                      keeps the channel of the settings)
+  --settings FILE     a JSON object of the core's build settings by their
+                      field names, e.g. {"_UPDATEINIURL_":
+                      "127.0.0.1:8080", "_PUBLISH_": false} (server
+                      addresses are host and path, without http://);
+                      an unknown field is an error
+  --network MODE      wifi, mobile or none (default: wifi)
+  --language NAME     the device language, e.g. English, ChineseSimplified
+                      (default: from LANG: zh_* is ChineseSimplified,
+                      anything else English)
+
+The run:
+  --answer MODE       ok or cancel press that button of each dialog as it
+                      appears (a dialog with one button gets that one);
+                      ask waits for keys 1-9 (default: ask; ok with
+                      --headless)
+  --headless          no drawing; one line per event on stdout: titles,
+                      progress steps, dialogs with their texts and buttons,
+                      buttons pressed, host calls, states entered, the end
+  --until POINT       state1, hotstart or handover: stop with exit 0 once
+                      that point is reached (default: handover, the game
+                      logic's first state)
+  --max-seconds N     stop after N seconds of real time (exit 3)
+  --help              show this text
+
+Keys (when drawing): 1-9 press the numbered button, q quits.
+
+Exit codes:
+  0  the --until point was reached
+  1  a usage or start-up error (the message says which)
+  2  the application quit (a dialog's quit, a fatal dialog, the q key)
+  3  the run ended otherwise (the host's install request, --max-seconds)
+)";
+}
+
+}  // namespace player

@@ -1,0 +1,70 @@
+#pragma once
+// The desktop player's command line: what a run uses (the four application
+// folders, the application id, the settings file, reachability, how dialogs
+// are answered, output mode, where the run stops) and its parser.
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/SystemLanguage.h"
+
+namespace player {
+
+// A command line the player cannot run with; main prints it and exits 1.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a dialog is answered: by pressing its OK or Cancel button at once, or
+// by the user's keys.
+enum class AnswerMode { Ok, Cancel, Ask };
+
+// Where a run stops with success.
+enum class UntilPoint { State1, HotStart, Handover };
+
+struct PlayerOptions {
+    std::string dataPath;
+    std::string streamingPath;
+    std::string persistentPath;
+    std::string cachePath;
+    std::string homePath;
+    std::string appId;
+    std::optional<std::string> settingsFile;
+    platform::NetworkReachability network = platform::NetworkReachability::ReachableViaLocalAreaNetwork;
+    AnswerMode answer = AnswerMode::Ask;
+    bool headless = false;
+    UntilPoint until = UntilPoint::Handover;
+    std::optional<double> maxSeconds;
+    platform::SystemLanguage language = platform::SystemLanguage::English;
+    bool help = false;
+};
+
+// What the defaults come from: the sample client package the build made,
+// and the environment (XDG_DATA_HOME, HOME, LANG).
+struct PlayerDefaults {
+    std::string sampleDataPath;
+    std::string sampleStreamingPath;
+    std::function<std::optional<std::string>(const std::string& name)> env;
+};
+
+// The defaults of this build and process.
+PlayerDefaults BuildDefaults();
+
+// Parses the arguments after the program name; each option also takes the
+// form --option=VALUE. Throws UsageError for an unknown option, a missing
+// value or a value out of range.
+PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const PlayerDefaults& defaults);
+
+// The device language a LANG value stands for: zh_* is ChineseSimplified,
+// anything else (or nothing) English.
+platform::SystemLanguage LanguageFromLocale(const std::optional<std::string>& lang);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace player

@@ -1,0 +1,233 @@
+#include "PlayerSession.h"
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "PlayerSettings.h"
+#include "platform/Application.h"
+#include "platform/Console.h"
+#include "platform/DesktopAndroidHost.h"
+#include "platform/Player.h"
+#include "platform/Scene.h"
+#include "platform/SystemLanguage.h"
+#include "platform/Time.h"
+#include "splash/CUIMsgBox_Static.h"
+#include "startup/SplashScene.h"
+#include "ui/UIButton.h"
+
+namespace player {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rate the player runs at until the core sets its own.
+constexpr int kFrameRate = 30;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+void MakeFolder(const std::string& what, const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path)) {
+        throw StartupError("cannot make the " + what + " folder '" + path + "'" +
+                           (ec ? ": " + ec.message() : std::string()));
+    }
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+// The number (from 1) of a button among the visible ones; none when hidden.
+std::optional<int> NumberOf(const std::vector<ui::UIButton*>& visible, const std::weak_ptr<ui::UIButton>& button) {
+    const auto locked = button.lock();
+    for (std::size_t i = 0; locked && i < visible.size(); ++i) {
+        if (visible[i] == locked.get()) return static_cast<int>(i) + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PlayerSession::PlayerSession(PlayerOptions options) : m_options(std::move(options)) {
+    m_options.dataPath = Absolute(m_options.dataPath);
+    m_options.streamingPath = Absolute(m_options.streamingPath);
+    m_options.persistentPath = Absolute(m_options.persistentPath);
+    m_options.cachePath = Absolute(m_options.cachePath);
+}
+
+PlayerSession::~PlayerSession() {
+    if (m_consoleHandle) platform::Console::LogMessageReceived().Remove(*m_consoleHandle);
+    platform::AndroidHost::Set(nullptr);
+    platform::Console::SetEcho(true);
+}
+
+CAppCoreSettings PlayerSession::LoadSettings() const {
+    CAppCoreSettings settings;
+    if (m_options.settingsFile) ApplySettingsFile(*m_options.settingsFile, settings);
+    return settings;
+}
+
+void PlayerSession::PrepareFolders() const {
+    if (!fs::is_directory(m_options.dataPath)) {
+        throw StartupError("the data folder '" + m_options.dataPath + "' does not exist (see --data)");
+    }
+    MakeFolder("persistent-data", m_options.persistentPath);
+    MakeFolder("temporary-cache", m_options.cachePath);
+}
+
+void PlayerSession::SetApplicationFacts() const {
+    using platform::Application;
+    Application::SetIdentifier(m_options.appId);
+    Application::SetDataPath(m_options.dataPath);
+    Application::SetStreamingAssetsPath(m_options.streamingPath);
+    Application::SetPersistentDataPath(m_options.persistentPath);
+    Application::SetTemporaryCachePath(m_options.cachePath);
+    Application::SetInternetReachability(m_options.network);
+    Application::ClearQuitRequest();
+    platform::SetSystemLanguage(m_options.language);
+}
+
+void PlayerSession::InstallHost() {
+    platform::DesktopAndroidHost::Settings settings;
+    // The device's shared storage: in the home folder, else inside the
+    // persistent-data folder, so that it never lands outside the player's folders.
+    const std::string& base = m_options.homePath.empty() ? m_options.persistentPath : m_options.homePath;
+    settings.externalStorageDir = Absolute((fs::path(base) / "external").string());
+    MakeFolder("external storage", settings.externalStorageDir);
+    m_host = std::make_shared<platform::DesktopAndroidHost>(settings);
+    m_host->Called().Add([this](const platform::DesktopAndroidHost::CallRecord& call) {
+        Emit(EventPrinter::HostCall(call.target, call.method, call.args));
+    });
+    platform::AndroidHost::Set(m_host);
+}
+
+void PlayerSession::RouteConsole() {
+    if (m_options.headless) return;
+    // Console lines would tear the drawn screen: they go to a file instead.
+    m_strConsoleLogPath = (fs::path(m_options.cachePath) / "player-console.log").string();
+    m_consoleLog.open(m_strConsoleLogPath, std::ios::out | std::ios::trunc);
+    platform::Console::SetEcho(false);
+    m_consoleHandle = platform::Console::LogMessageReceived().Add(
+        [this](const std::string& condition, const std::string&, platform::LogType) {
+            if (m_consoleLog) m_consoleLog << condition << '\n' << std::flush;
+        });
+}
+
+int PlayerSession::Run() {
+    const CAppCoreSettings settings = LoadSettings();
+    PrepareFolders();
+    SetApplicationFacts();
+    InstallHost();
+    RouteConsole();
+    if (m_options.until == UntilPoint::HotStart) {
+        std::cerr << "preflight-player: this build has no hot-start chain yet; --until hotstart is not reached\n";
+    }
+    const bool readKeys = m_options.answer == AnswerMode::Ask;
+    m_terminal = std::make_unique<Terminal>(readKeys);
+    g_interrupted = 0;
+    const auto previousInterrupt = std::signal(SIGINT, OnInterrupt);
+    const auto previousTerminate = std::signal(SIGTERM, OnInterrupt);
+
+    platform::Player player;
+    platform::Time::SetTargetFrameRate(kFrameRate);
+    platform::Clock& clock = player.GetClock();
+    const double started = clock.Now();
+    platform::SceneManager::LoadScene(RegisterStartupScenes(settings));
+
+    std::optional<RunEnd> end;
+    while (!end) {
+        const double frameStart = clock.Now();
+        player.RunFrame();
+        ++m_nFrame;
+        Observe();
+        FrameOutcome outcome;
+        outcome.untilReached = UntilReached(m_options.until, CoreState());
+        outcome.installRequested = m_host->InstallRequested();
+        outcome.quitRequested = platform::Application::IsQuitRequested();
+        outcome.userQuit = m_bUserQuit || g_interrupted;
+        outcome.timeUp = m_options.maxSeconds && clock.Now() - started >= *m_options.maxSeconds;
+        end = EndOfRun(outcome, m_options.until);
+        if (const int rate = platform::Time::TargetFrameRate(); !end && rate > 0) {
+            clock.SleepUntil(frameStart + 1.0 / rate);
+        }
+    }
+    std::signal(SIGINT, previousInterrupt);
+    std::signal(SIGTERM, previousTerminate);
+    m_terminal.reset();
+    std::cout << EventPrinter::End(end->exitCode, end->reason) << std::endl;
+    if (!m_strConsoleLogPath.empty()) std::cerr << "console messages: " << m_strConsoleLogPath << "\n";
+    return end->exitCode;
+}
+
+std::optional<EM_GameState> PlayerSession::CoreState() const {
+    const CAppCore* core = CAppCore::Inst();
+    return core ? std::optional(core->CurState()) : std::nullopt;
+}
+
+void PlayerSession::Observe() {
+    const ui::ScreenState screen = ui::TextScreen::Capture();
+    for (const std::string& line : m_printer.Step(screen, CoreState())) Emit(line);
+    if (!m_options.headless) DrawScreen(screen);
+    AnswerDialog(screen);
+    HandleKeys();
+}
+
+void PlayerSession::AnswerDialog(const ui::ScreenState& screen) {
+    if (screen.dialog != m_answered) m_answered.reset();
+    if (!screen.dialog || m_answered) return;
+    const std::vector<ui::UIButton*> visible = ui::TextScreen::VisibleButtons();
+    std::optional<int> ok, cancel;
+    if (CUIMsgBox_Static* box = CUIMsgBox_Static::Inst()) {
+        ok = NumberOf(visible, box->m_btnOK);
+        cancel = NumberOf(visible, box->m_btnCancel);
+    }
+    const int count = static_cast<int>(screen.dialog->buttons.size());
+    const std::optional<int> number = AnswerButton(m_options.answer, count, ok, cancel);
+    if (!number) return;
+    m_answered = screen.dialog;
+    Press(*number);
+}
+
+void PlayerSession::HandleKeys() {
+    while (const std::optional<char> key = m_terminal->PollKey()) {
+        if (*key == 'q' || *key == 'Q') {
+            m_bUserQuit = true;
+        } else if (*key >= '1' && *key <= '9') {
+            Press(*key - '0');
+        }
+    }
+}
+
+void PlayerSession::Press(int number) {
+    const std::vector<ui::UIButton*> visible = ui::TextScreen::VisibleButtons();
+    if (number < 1 || number > static_cast<int>(visible.size())) return;
+    ui::UIButton* button = visible[static_cast<std::size_t>(number) - 1];
+    const std::string caption = button->Caption();
+    if (button->Click()) Emit(EventPrinter::Pressed(number, caption));
+}
+
+void PlayerSession::Emit(const std::string& line) {
+    if (m_options.headless) std::cout << line << std::endl;
+}
+
+void PlayerSession::DrawScreen(const ui::ScreenState& screen) {
+    const std::optional<EM_GameState> state = CoreState();
+    std::vector<std::string> lines;
+    lines.push_back(state ? std::string("Preflight player - state ") + std::to_string(static_cast<int>(*state)) +
+                                " " + EM_GameStateName(*state)
+                          : std::string("Preflight player - starting"));
+    lines.emplace_back();
+    for (std::string& line : ui::TextScreen::Render(screen, m_nFrame)) lines.push_back(std::move(line));
+    lines.emplace_back();
+    lines.push_back(m_options.answer == AnswerMode::Ask ? "keys: 1-9 press a button, q quit"
+                                                        : "dialogs are answered automatically; Ctrl-C quits");
+    m_terminal->Draw(lines);
+}
+
+}  // namespace player

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the client's start-up against the local server: starts
+# preflight-devserver on a free port with the sample server files, points the
+# player's settings at it and runs preflight-player in this terminal
+# (interactive on a terminal, otherwise --headless --answer ok). The server
+# is stopped when the script ends. Arguments go to the player.
+#
+#   scripts/demo.sh [player options...]
+#
+# Environment: DEMO_BUILD (the build folder; default build/test), DEMO_UNTIL
+# (default state1), DEMO_MAX_SECONDS (default 120), DEMO_HOME (the player's
+# --home; default a fresh folder removed afterwards).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${DEMO_BUILD:-$root/build/test}"
+
+player="$build/apps/player/preflight-player"
+devserver="$build/apps/devserver/preflight-devserver"
+for program in "$player" "$devserver"; do
+  if [ ! -x "$program" ]; then
+    echo "demo: $program is missing; build first (make demo does)" >&2
+    exit 1
+  fi
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/preflight-demo.XXXXXX")"
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+"$devserver" --root "$root/samples/content/server" --port 0 >"$work/devserver.out" 2>"$work/devserver.err" &
+server_pid=$!
+
+# The server's first line names the address it listens on.
+address=""
+for _ in $(seq 100); do
+  address="$(head -n 1 "$work/devserver.out" | grep -o 'http://127\.0\.0\.1:[0-9]*' || true)"
+  [ -n "$address" ] && break
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    echo "demo: the devserver did not start:" >&2
+    cat "$work/devserver.err" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$address" ]; then
+  echo "demo: the devserver did not report its address" >&2
+  exit 1
+fi
+echo "demo: devserver at $address serving samples/content/server" >&2
+
+# The core's addresses are host and path prefix; it adds the scheme itself.
+host="${address#http://}"
+cat >"$work/settings.json" <<JSON
+{"_UPDATEINIURL_": "$host", "_NOTICEURL_": "$host", "_VERCONFIGURL_": "$host", "_URLFROMWEB_": false}
+JSON
+
+home="${DEMO_HOME:-$work/home}"
+args=(--home "$home" --settings "$work/settings.json"
+      --until "${DEMO_UNTIL:-state1}" --max-seconds "${DEMO_MAX_SECONDS:-120}")
+if [ -t 0 ] && [ -t 1 ]; then
+  args+=(--answer ask)
+else
+  args+=(--headless --answer ok)
+fi
+
+set +e
+"$player" "${args[@]}" "$@"
+status=$?
+set -e
+echo "demo: preflight-player exited with $status" >&2
+exit "$status"

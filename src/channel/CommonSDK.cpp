@@ -1,0 +1,36 @@
+#include "channel/CommonSDK.h"
+
+#include <sys/utsname.h>
+
+#include "channel/HostActivity.h"
+#include "channel/IAndroidHostContract.h"
+#include "platform/HostMessages.h"
+#include "ui/UIRoot.h"
+
+const std::string CommonSDK::SDK_JAVA_CLASS = platform::kHostPlayerClass;
+
+namespace {
+
+// The running system as the kernel names it; empty parts when it will not say.
+utsname SystemName() {
+    utsname name{};
+    if (uname(&name) != 0) return utsname{};
+    return name;
+}
+
+}  // namespace
+
+std::string CommonSDK::GetSystem() {
+    const utsname name = SystemName();
+    return std::string(name.sysname) + " " + name.release;
+}
+
+std::string CommonSDK::GetDeviceMode() { return SystemName().machine; }
+
+std::string CommonSDK::GetDeviceResolution() {
+    return std::to_string(ui::Screen::width()) + "x" + std::to_string(ui::Screen::height());
+}
+
+void CommonSDK::OpenWebUrl(const std::string& _szWebUrl) {
+    CallHostActivity(SDK_JAVA_CLASS, AndroidHostContract::kOpenUrl, {_szWebUrl});
+}

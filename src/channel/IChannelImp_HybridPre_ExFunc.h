@@ -1,0 +1,15 @@
+#pragma once
+// Adds the channel component that the core's channel calls for.
+
+#include "channel/BaseChannel_HybridPre.h"
+#include "platform/GameObject.h"
+#include "startup/emPlatformType.h"
+
+class IChannelImp_HybridPre_ExFunc {
+public:
+    // Adds the component for the core's channel to `holder`; null for a
+    // channel without one (the web builds) or a null holder.
+    static BaseChannel_HybridPre* AddComponentSwitch_HybridPre(platform::GameObject* holder);
+    // The same for a given channel.
+    static BaseChannel_HybridPre* AddComponentSwitch_HybridPre(platform::GameObject* holder, emPlatformType channel);
+};

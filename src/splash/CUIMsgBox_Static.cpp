@@ -1,0 +1,91 @@
+#include "splash/CUIMsgBox_Static.h"
+
+#include <utility>
+
+#include "foundation/TCK.h"
+#include "platform/Object.h"
+#include "splash/SplashRefs.h"
+#include "tables/CTBLInfo_BaseStatic.h"
+#include "ui/UIButton.h"
+#include "ui/UIGrid.h"
+#include "ui/UILabel.h"
+
+namespace {
+constexpr int kStringBtnOK = 10006;
+constexpr int kStringBtnCancel = 10007;
+}  // namespace
+
+CUIMsgBox_Static* CUIMsgBox_Static::Inst() {
+    if (!m_inst) m_inst = platform::Object::FindObjectOfType<CUIMsgBox_Static>();
+    return m_inst;
+}
+
+void CUIMsgBox_Static::Awake() {
+    TCK::CHECK(!m_labTitle.expired() && !m_labDesc.expired() && !m_labBtnOK.expired() && !m_btnOK.expired() &&
+                   !m_btnCancel.expired(),
+               "CUIMsgBox_Static: title, text, OK caption, OK and Cancel buttons must be set");
+    // The buttons may outlive the box; their handlers must not reach a freed one.
+    const std::weak_ptr<CUIMsgBox_Static> self = platform::WeakRef(this);
+    m_btnOK.lock()->OnClick().Add([self] {
+        if (const auto box = self.lock()) box->OnClick_BtnOK();
+    });
+    m_btnCancel.lock()->OnClick().Add([self] {
+        if (const auto box = self.lock()) box->OnClick_BtnCancel();
+    });
+    if (const auto close = m_btnClose.lock()) {
+        close->OnClick().Add([self] {
+            if (const auto box = self.lock()) box->OnClick_BtnClose();
+        });
+    }
+    if (!m_inst) m_inst = this;
+    SetVisible(false);
+}
+
+void CUIMsgBox_Static::OnDestroy() {
+    if (m_inst == this) m_inst = nullptr;
+}
+
+void CUIMsgBox_Static::Show(const std::string& strTitle, const std::string& strDesc, const std::string& strBtnOK,
+                            EM_FormFlag nForm, OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel,
+                            const std::string& /*strBtnCancel*/) {
+    const CTBLInfo_BaseStatic& strings = CTBLInfo_BaseStatic::Inst();
+    if (const auto label = m_labTitle.lock()) label->SetText(strTitle);
+    if (const auto label = m_labDesc.lock()) label->SetText(strDesc);
+    if (const auto label = m_labBtnOK.lock()) label->SetText(strBtnOK.empty() ? strings.GetString(kStringBtnOK) : strBtnOK);
+    if (const auto label = m_labBtnCancel.lock()) label->SetText(strings.GetString(kStringBtnCancel));
+    m_dgOnBtnOK = std::move(dgOnBtnOK);
+    m_dgOnBtnCancel = std::move(dgOnBtnCancel);
+    SetForm(nForm);
+    SetVisible(true);
+}
+
+void CUIMsgBox_Static::SetForm(EM_FormFlag nForm) {
+    m_nForm = nForm;
+    splash_refs::SetOwnerActive(m_btnOK, HasAllFormBits(nForm, EM_FormFlag::BtnOK));
+    splash_refs::SetOwnerActive(m_btnCancel, HasAllFormBits(nForm, EM_FormFlag::BtnCancel));
+    if (const auto grid = m_grid_Btn.lock()) {
+        grid->Reposition();
+    } else if (const auto desc = m_labDesc.lock()) {
+        desc->SetPivot(ui::Pivot::Center);
+        desc->GetTransform()->SetLocalPosition(platform::Vector3::Zero());
+    }
+}
+
+bool CUIMsgBox_Static::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+
+void CUIMsgBox_Static::SetVisible(bool bVisible) {
+    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
+}
+
+void CUIMsgBox_Static::OnClick_BtnOK() { Answer(m_dgOnBtnOK); }
+void CUIMsgBox_Static::OnClick_BtnCancel() { Answer(m_dgOnBtnCancel); }
+void CUIMsgBox_Static::OnClick_BtnClose() { Answer(m_dgOnBtnCancel); }
+
+void CUIMsgBox_Static::Answer(OnComFunc& dg) {
+    SetVisible(false);
+    if (!dg) return;
+    // Forgotten before the call, so a second press does nothing and the
+    // callback may store new ones by showing the box again.
+    OnComFunc call = std::exchange(dg, nullptr);
+    call(std::nullopt);
+}

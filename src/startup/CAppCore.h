@@ -1,0 +1,179 @@
+#pragma once
+// CAppCore: the application core, the one start-up component the engine
+// creates from the scene and drives. It holds the build settings, maps the
+// installed application id to a channel, checks storage and makes the
+// working folders, owns the start-up state table and steps it each frame,
+// and resolves the version-server addresses and the review mode before
+// state 1 may start. CAppCoreSettings are the build settings on their own,
+// so that a player or a test can fill them before the core exists.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Coroutine.h"
+#include "platform/GameObject.h"
+#include "hotload/IGameLogicContract.h"
+#include "platform/Routine.h"
+#include "startup/IInitState.h"
+#include "startup/OnComFunc.h"
+#include "startup/emPlatformType.h"
+#include "tables/EM_Language.h"
+
+// The build's LAN address of the version servers (host and path prefix,
+// without a scheme): the default of the three version-server settings.
+inline constexpr const char* kVersionServerLanAddress = "192.168.1.10:8080";
+
+// The core's build settings, in the order the scene gives them.
+struct CAppCoreSettings {
+    std::string _APPVERTION_ = "0.00.00.00";
+    std::string _NOTICEURL_ = kVersionServerLanAddress;
+    std::string _VERCONFIGURL_ = kVersionServerLanAddress;
+    std::string _UPDATEINIURL_ = kVersionServerLanAddress;
+    bool _PUBLISH_ = false;
+    EM_Language _LANGUAGE_ = EM_Language::Simplified;
+    int _FONTSIZEOFFSET_ = 0;
+    std::string _REGISTURL = "127.0.0.1:2016";
+    EMIssuArea _Area_ = EMIssuArea::Null;
+    bool _URLFROMWEB_ = false;
+    std::string _WebServiceURL_ = "127.0.0.1:80";
+    std::string _OnlyPararm;
+    emPlatformType _Channel = emPlatformType::GF;
+    emPlatformType _Channel_Pay = emPlatformType::GF;
+};
+
+// Sets the setting named `name` (the field name, e.g. "_UPDATEINIURL_") from
+// its text: texts as they are; flags "true"/"false"/"1"/"0"; numbers in
+// decimal; enumerations by member name or number. False, and nothing
+// changed, for an unknown name or a value that does not parse.
+bool SetCAppCoreSetting(CAppCoreSettings& settings, const std::string& name, const std::string& valueText);
+
+class CAppCore final : public platform::Component, public CAppCoreSettings, public IStartupStateTable {
+public:
+    // Result of the address lookup.
+    enum class EMGetUrl : std::int32_t { NetError = 0, Limit = 1, Suc = 2 };
+    using OnGet_URL = std::function<void(EMGetUrl emError, const std::optional<std::string>& strUrl_Ver,
+                                         const std::optional<std::string>& strUrl_Notice)>;
+    using OnPlayMovieFinish = std::function<void()>;
+
+    // Slots of the state table: states 0 to 4.
+    static constexpr int kStateSlots = 5;
+
+    CAppCore() = default;
+    explicit CAppCore(const CAppCoreSettings& settings) : CAppCoreSettings(settings) {}
+
+    // The single instance; null while none exists.
+    static CAppCore* Inst() { return m_Ins; }
+    // Forgets the instance.
+    static void _Destroy() { m_Ins = nullptr; }
+
+    // --- state table and the game logic's switches ------------------------------
+    EM_GameState CurState() const override { return m_emCurState; }
+    // The state in a slot; null for an empty slot or a number without one.
+    IInitState* GetInitState(EM_GameState state) const;
+    // Replaces slot `state`; no checks (the game logic fills 2 to 4).
+    void SetIInitState(EM_GameState state, std::shared_ptr<IInitState> initState) override;
+    // Ends state 1 when it is the current one; otherwise nothing.
+    void LeaveState_Hybrid() override;
+    // Only in emState_CheckVer: slot 1 leaves.
+    void StartDemo() override;
+    // Only in emState_CheckVer: slot 1 leaves, then state 3 is current and entered.
+    void StartLogin() override;
+    // Only in emState_Demo: state 3 is current with its step at Enter, not entered.
+    void ForceLoginStateWithOutEnter() override;
+    // Only in emState_Demo: slot 2 leaves.
+    void QuitDemo() override;
+    bool IsDemo() const override { return m_emCurState == EM_GameState::emState_Demo; }
+    // The application-id mapping has run (the splash waits for it).
+    bool bInitChannelAll() const { return m_bInitChannelAll; }
+    void SetbInitChannelAll(bool value) { m_bInitChannelAll = value; }
+    // The review-mode fetch has ended, in any way.
+    bool AtuditModeFileOver() const { return m_bAtuditModeFileOver; }
+    // The per-frame step runs (start-up got past storage and folders).
+    bool InitSuc() const { return m_bInitSuc; }
+
+    // --- routines, movie, quitting ----------------------------------------------
+    platform::Coroutine OnStartCoroutine(platform::Routine routine);
+    void OnStopCoroutine(const platform::Coroutine& routine);
+    // Plays "kaichang.mp4"; dlgFinish runs four ends-of-frame later.
+    void PlayMovie(OnPlayMovieFinish dlgFinish);
+    // Button callback of the fatal dialogs: logs "ForceQuit" and quits.
+    void ForceQuit(const std::optional<std::string>& obj);
+
+    // --- network wait, address lookup, review mode --------------------------------
+    platform::Routine WaitForNet();
+    // No-network dialog answer: waits again.
+    void OnNetNotReachable(const std::optional<std::string>& obj);
+    // For the game logic: the agreement was accepted; tells the channel, waits again.
+    void OnAgreement(const std::optional<std::string>& obj);
+    void URLConnect();
+    // With _URLFROMWEB_ starts the lookup (a second one while one runs fails
+    // the CHECK); without it calls dlg(Suc, none, none) at once.
+    void GetURL(OnGet_URL dlg);
+    void OnUrlGet(EMGetUrl emError, const std::optional<std::string>& strUrl_Ver,
+                  const std::optional<std::string>& strUrl_Notice);
+    // Calls `callback` exactly once: none on success, else the error text.
+    platform::Routine DownLoadAtuditModeFile(OnComFunc callback);
+    void dgDownLoadAtuditModeFileOver(const std::optional<std::string>& obj);
+
+
+    // --- static reads through the instance ------------------------------------------
+    // These need a core (a missing one fails the CHECK), except APPVERSION,
+    // which is none without one, and Channel/ChannelPay, which read the core's
+    // settings seam (GF without a core).
+    static std::string NOTICEURL();
+    static std::string UPDATEINIURL();
+    static std::string REGISTURL();
+    static bool PUBLISHAPP();
+    static std::string WebServiceURL();
+    static emPlatformType Channel();
+    static emPlatformType ChannelPay();
+    static std::optional<std::string> APPVERSION();
+    static bool IsInDemo();
+    // Run or stop a routine on the core's object (fails the CHECK without a core).
+    static platform::Coroutine _StartCoroutine(platform::Routine routine);
+    static void _StopCoroutine(const platform::Coroutine& routine);
+
+    // The application-id mapping: sets channel, pay channel and language
+    // from the table, then bInitChannelAll.
+    void InitChannelAll();
+    // The channel log line with `text`.
+    void LogChannel(const std::string& text) const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    bool InitDir();
+    void InitGameState();
+    // The state in a slot; an empty slot fails the CHECK.
+    IInitState& Slot(EM_GameState state) const;
+    // Enters the next slot, or stays when there is none.
+    void Advance();
+    void ShowStorageFatal();
+    // The fatal message box: title 3, text `textId`, button 22, quitting.
+    void ShowFatal(int textId, bool quitOnCancel);
+    platform::Routine CoGetURL(OnGet_URL dlg);
+    std::string AddressServiceUrl() const;
+    // MD5 of package name, platform number, parameter and the signing constant, joined by ".".
+    static std::string AddressSignature(const std::string& packageName, int platform, const std::string& onlyParam);
+    // The review-mode file's URL with the escaped date-time query.
+    std::string AtuditModeFileUrl(const std::string& nocache) const;
+    platform::Routine CoPlayMovie(OnPlayMovieFinish dlgFinish);
+
+    static CAppCore* m_Ins;
+
+    EM_GameState m_emCurState = EM_GameState::emState_Logo;
+    std::array<std::shared_ptr<IInitState>, kStateSlots> m_arrInitState;
+    bool m_bInitSuc = false;
+    bool m_bAtuditModeFileOver = false;
+    bool m_bInitChannelAll = false;
+    EM_GameState m_emNoNextReported = EM_GameState::emState_End;
+    std::optional<platform::Coroutine> m_itCoUrl;
+    platform::Coroutine m_coMovie;
+};

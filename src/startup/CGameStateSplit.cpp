@@ -1,0 +1,22 @@
+#include "startup/CGameStateSplit.h"
+
+#include "foundation/TCFE.h"
+#include "foundation/TCK.h"
+#include "platform/Application.h"
+
+CGameStateSplit* CGameStateSplit::m_inst = nullptr;
+
+CGameStateSplit* CGameStateSplit::Inst() {
+    if (!m_inst) m_inst = TCFE::GoFind<CGameStateSplit>();
+    return m_inst;
+}
+
+bool CGameStateSplit::NetNotReachable() {
+    return platform::Application::InternetReachability() == platform::NetworkReachability::NotReachable ||
+           TCFE::m_bSoftNotReachable;
+}
+
+void CGameStateSplit::OnDestroy() {
+    TCK::CHECK(m_inst == nullptr || m_inst == this, "CGameStateSplit destroyed is not the registered instance");
+    m_inst = nullptr;
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "PlayerOptions.h"
+
+namespace {
+
+using player::AnswerMode;
+using player::ParsePlayerOptions;
+using player::PlayerDefaults;
+using player::PlayerOptions;
+using player::UntilPoint;
+using platform::NetworkReachability;
+using platform::SystemLanguage;
+
+PlayerDefaults Defaults(std::map<std::string, std::string> env = {{"HOME", "/home/u"}}) {
+    return {"/pkg/Data", "/pkg/StreamingAssets", [env](const std::string& name) -> std::optional<std::string> {
+                const auto it = env.find(name);
+                return it == env.end() ? std::nullopt : std::optional(it->second);
+            }};
+}
+
+TEST(PlayerOptions, DefaultsComeFromThePackageAndTheUsersHome) {
+    const PlayerOptions o = ParsePlayerOptions({}, Defaults());
+    EXPECT_EQ(o.dataPath, "/pkg/Data");
+    EXPECT_EQ(o.streamingPath, "/pkg/StreamingAssets");
+    EXPECT_EQ(o.homePath, "/home/u/.local/share/preflight");
+    EXPECT_EQ(o.persistentPath, "/home/u/.local/share/preflight/persistent");
+    EXPECT_EQ(o.cachePath, "/home/u/.local/share/preflight/cache");
+    EXPECT_EQ(o.appId, "");
+    EXPECT_FALSE(o.settingsFile);
+    EXPECT_EQ(o.network, NetworkReachability::ReachableViaLocalAreaNetwork);
+    EXPECT_EQ(o.answer, AnswerMode::Ask);
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.until, UntilPoint::Handover);
+    EXPECT_FALSE(o.maxSeconds);
+    EXPECT_EQ(o.language, SystemLanguage::English);
+    EXPECT_FALSE(o.help);
+
+    EXPECT_EQ(ParsePlayerOptions({}, Defaults({{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}})).homePath,
+              "/xdg/preflight");
+}
+
+TEST(PlayerOptions, EachOptionInBothForms) {
+    const std::vector<std::string> args = {
+        "--data",        "/d",      "--streaming=/s", "--persistent", "/p",       "--cache=/c",
+        "--app-id",      "com.x",   "--settings",     "s.json",       "--network=mobile",
+        "--answer",      "cancel",  "--headless",     "--until",      "state1",   "--max-seconds=2.5",
+        "--language",    "Korean"};
+    const PlayerOptions o = ParsePlayerOptions(args, Defaults({}));  // no HOME needed: both folders given
+    EXPECT_EQ(o.dataPath, "/d");
+    EXPECT_EQ(o.streamingPath, "/s");
+    EXPECT_EQ(o.persistentPath, "/p");
+    EXPECT_EQ(o.cachePath, "/c");
+    EXPECT_EQ(o.appId, "com.x");
+    EXPECT_EQ(o.settingsFile, "s.json");
+    EXPECT_EQ(o.network, NetworkReachability::ReachableViaCarrierDataNetwork);
+    EXPECT_EQ(o.answer, AnswerMode::Cancel);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.until, UntilPoint::State1);
+    EXPECT_EQ(o.maxSeconds, 2.5);
+    EXPECT_EQ(o.language, SystemLanguage::Korean);
+}
+
+TEST(PlayerOptions, HomeMovesTheFoldersItDefaults) {
+    const PlayerOptions o = ParsePlayerOptions({"--home", "/h", "--cache", "/c"}, Defaults());
+    EXPECT_EQ(o.persistentPath, "/h/persistent");
+    EXPECT_EQ(o.cachePath, "/c");
+}
+
+TEST(PlayerOptions, HeadlessAnswersOkUnlessTold) {
+    EXPECT_EQ(ParsePlayerOptions({"--headless"}, Defaults()).answer, AnswerMode::Ok);
+    EXPECT_EQ(ParsePlayerOptions({"--headless", "--answer", "ask"}, Defaults()).answer, AnswerMode::Ask);
+}
+
+TEST(PlayerOptions, ValuesOfTheChoices) {
+    struct Row {
+        std::vector<std::string> args;
+        NetworkReachability network;
+        UntilPoint until;
+    };
+    const Row rows[] = {
+        {{"--network", "wifi", "--until", "handover"}, NetworkReachability::ReachableViaLocalAreaNetwork,
+         UntilPoint::Handover},
+        {{"--network", "none", "--until", "hotstart"}, NetworkReachability::NotReachable, UntilPoint::HotStart},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args[1]);
+        const PlayerOptions o = ParsePlayerOptions(row.args, Defaults());
+        EXPECT_EQ(o.network, row.network);
+        EXPECT_EQ(o.until, row.until);
+    }
+}
+
+TEST(PlayerOptions, LanguageFollowsTheLocaleUnlessGiven) {
+    struct Row {
+        std::map<std::string, std::string> env;
+        SystemLanguage expected;
+    };
+    const Row rows[] = {
+        {{{"LANG", "zh_CN.UTF-8"}}, SystemLanguage::ChineseSimplified},
+        {{{"LANG", "zh_TW.UTF-8"}}, SystemLanguage::ChineseSimplified},
+        {{{"LANG", "zh"}}, SystemLanguage::ChineseSimplified},
+        {{{"LANG", "zhx_QQ"}}, SystemLanguage::English},
+        {{{"LANG", "de_DE.UTF-8"}}, SystemLanguage::English},
+        {{{"LANG", "C"}}, SystemLanguage::English},
+        {{}, SystemLanguage::English},
+        // LC_ALL, then LC_MESSAGES, outrank LANG.
+        {{{"LC_ALL", "zh_CN.UTF-8"}, {"LANG", "en_US.UTF-8"}}, SystemLanguage::ChineseSimplified},
+        {{{"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "zh_CN.UTF-8"}}, SystemLanguage::English},
+    };
+    for (const Row& row : rows) {
+        std::map<std::string, std::string> env = row.env;
+        env["HOME"] = "/home/u";
+        SCOPED_TRACE(row.env.empty() ? "(no locale)" : row.env.begin()->second);
+        EXPECT_EQ(ParsePlayerOptions({}, Defaults(env)).language, row.expected);
+    }
+    EXPECT_EQ(ParsePlayerOptions({"--language", "English"}, Defaults({{"HOME", "/h"}, {"LANG", "zh_CN"}})).language,
+              SystemLanguage::English);
+}
+
+TEST(PlayerOptions, HelpStopsBeforeTheFolders) {
+    // Even without a home folder to default to.
+    EXPECT_TRUE(ParsePlayerOptions({"--help"}, Defaults({})).help);
+    EXPECT_NE(player::UsageText().find("--max-seconds"), std::string::npos);
+}
+
+TEST(PlayerOptions, BadCommandLinesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"--bogus"},
+        {"extra"},
+        {"--data"},
+        {"--data", ""},
+        {"--network", "lan"},
+        {"--answer", "yes"},
+        {"--until", "state2"},
+        {"--max-seconds", "0"},
+        {"--max-seconds", "-3"},
+        {"--max-seconds", "5s"},
+        {"--max-seconds", "nan"},
+        {"--max-seconds", "inf"},
+        {"--language", "Klingon"},
+        {"--headless=yes"},
+    };
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        EXPECT_THROW(ParsePlayerOptions(args, Defaults()), player::UsageError);
+    }
+    // Without HOME or XDG_DATA_HOME a default folder cannot be found.
+    EXPECT_THROW(ParsePlayerOptions({}, Defaults({})), player::UsageError);
+}
+
+}  // namespace
