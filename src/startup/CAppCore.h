@@ -23,15 +23,16 @@
 #include "tables/EM_Language.h"
 
 // The build's LAN address of the version servers (host and path prefix,
-// without a scheme): the default of the three version-server settings.
-inline constexpr const char* kVersionServerLanAddress = "192.168.1.10:8080";
+// without a scheme): the default of the three version-server settings. A
+// build setting (PREFLIGHT_VERSION_SERVER_ADDRESS).
+std::string DefaultVersionServerAddress();
 
 // The core's build settings, in the order the scene gives them.
 struct CAppCoreSettings {
     std::string _APPVERTION_ = "0.00.00.00";
-    std::string _NOTICEURL_ = kVersionServerLanAddress;
-    std::string _VERCONFIGURL_ = kVersionServerLanAddress;
-    std::string _UPDATEINIURL_ = kVersionServerLanAddress;
+    std::string _NOTICEURL_ = DefaultVersionServerAddress();
+    std::string _VERCONFIGURL_ = DefaultVersionServerAddress();
+    std::string _UPDATEINIURL_ = DefaultVersionServerAddress();
     bool _PUBLISH_ = false;
     EM_Language _LANGUAGE_ = EM_Language::Simplified;
     int _FONTSIZEOFFSET_ = 0;

@@ -5,6 +5,8 @@
 #include "startup/AppIdTable.h"
 #include "startup/CAppCore.h"
 
+std::string DefaultVersionServerAddress() { return PREFLIGHT_VERSION_SERVER_ADDRESS; }
+
 namespace {
 
 std::optional<bool> ParseFlag(const std::string& text) {
