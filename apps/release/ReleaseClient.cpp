@@ -1,0 +1,81 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "ReleaseTool.h"
+#include "foundation/TextEncoding.h"
+#include "update/ALBundleFileCompare.h"
+#include "update/ALUpdateUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace release {
+
+namespace {
+
+void WriteBytes(const fs::path& path, const encoding::Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw ReleaseError("Cannot write " + path.string());
+}
+
+// Byte offset of the first sequence that is not well-formed UTF-8, or npos.
+std::size_t FirstBadUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c < 0xE0) ? 2 : (c >= 0xE0 && c < 0xF0) ? 3 : (c >= 0xF0 && c < 0xF5) ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return i;
+        std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
+        if (overlong || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+void WriteClient(const std::string& releaseDir, const std::string& version, const std::string& streamingDir,
+                 const Progress& progress) {
+    CheckVersionText(version);
+    if (!fs::is_directory(releaseDir)) throw ReleaseError("Not a folder: " + releaseDir);
+    const ALBundleFileCompare rules;
+    const fs::path base(releaseDir);
+    std::vector<ZipEntry> entries;
+    for (const std::string& full : ALUpdateUtils::CollectFiles(releaseDir)) {
+        const std::string relative = fs::path(full).lexically_relative(base).generic_string();
+        if (rules.IsReleaseFile(relative)) entries.push_back({"ab_ad/" + relative, full});
+    }
+    fs::create_directories(streamingDir);
+    const fs::path zipPath = fs::path(streamingDir) / "ab_ad.zip";
+    WriteZip(zipPath.string(), entries, progress);
+    const std::string text = version + ":" + std::to_string(entries.size()) + ":" + std::to_string(fs::file_size(zipPath));
+    encoding::Bytes bytes(std::begin(encoding::kUtf16LeBom), std::end(encoding::kUtf16LeBom));
+    const encoding::Bytes body = encoding::Utf8ToUtf16Le(text);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    WriteBytes(fs::path(streamingDir) / "StreamVersion.txt", bytes);
+}
+
+void WriteVerFile(const std::string& inPath, const std::string& outPath) {
+    std::ifstream in(inPath, std::ios::binary);
+    if (!in) throw ReleaseError("Cannot read " + inPath);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    // The client keeps a leading mark as part of the first line, so none is written.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    // A file in another encoding would otherwise reach the clients as replacement characters.
+    if (const std::size_t bad = FirstBadUtf8(text); bad != std::string_view::npos)
+        throw ReleaseError(inPath + " is not UTF-8 text (byte " + std::to_string(bad) + ")");
+    WriteBytes(outPath, encoding::Utf8ToUtf16Le(text));
+}
+
+}  // namespace release

@@ -1,0 +1,183 @@
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "ReleaseTool.h"
+#include "foundation/StringUtil.h"
+#include "update/ALBundleFileCompare.h"
+#include "update/ALUpdateUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace release {
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ReleaseError("Cannot read " + path.string());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Writes next to the target and moves it in place, so a reader never sees
+// half a file.
+void WriteAll(const fs::path& path, const std::string& text) {
+    const fs::path part = path.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) throw ReleaseError("Cannot write " + part.string());
+    }
+    std::error_code ec;
+    fs::rename(part, path, ec);
+    if (ec) throw ReleaseError("Cannot move " + part.string() + " to " + path.string() + ": " + ec.message());
+}
+
+void CopyTree(const fs::path& stepSource, const std::vector<UpdateLine>& lines, const fs::path& stepDir,
+              const Progress& progress) {
+    const fs::path part = stepDir.string() + ".part";
+    fs::remove_all(part);
+    std::size_t done = 0;
+    for (const UpdateLine& line : lines) {
+        if (line.mode != 2) {
+            const fs::path dest = part / line.path;
+            fs::create_directories(dest.parent_path());
+            fs::copy_file(stepSource / line.path, dest, fs::copy_options::overwrite_existing);
+        }
+        if (progress) progress("files", ++done, lines.size());
+    }
+    fs::create_directories(part);
+    fs::remove_all(stepDir);
+    fs::rename(part, stepDir);
+}
+
+// The version list with the step's line put in: a line of the same version
+// is replaced; a new step must be higher than every listed one, because
+// clients read the list in ascending order.
+std::string WithStep(const std::string& listText, const std::string& target, std::uintmax_t size) {
+    std::string out;
+    bool replaced = false;
+    for (const std::string& raw : strutil::Split(listText, '\n', true)) {
+        const std::string line(strutil::Trim(raw));
+        if (line.empty()) continue;
+        const std::string version = strutil::Split(line, '|', false).front();
+        if (version == target) {
+            out += target + "|" + std::to_string(size) + "\n";
+            replaced = true;
+            continue;
+        }
+        if (!replaced && CompareVersion(version, target) > 0)
+            throw ReleaseError("VersionList.txt already holds " + version + ", higher than " + target);
+        out += line + "\n";
+    }
+    if (!replaced) out += target + "|" + std::to_string(size) + "\n";
+    return out;
+}
+
+}  // namespace
+
+void CheckRelativePath(const std::string& path) {
+    if (path.empty()) throw ReleaseError("Empty path in an update list");
+    if (path.find('\\') != std::string::npos || path.front() == '/' || path.find(':') != std::string::npos)
+        throw ReleaseError("Path leaves its root: " + path);
+    for (const std::string& part : strutil::Split(path, '/', false))
+        if (part.empty() || part == "." || part == "..") throw ReleaseError("Path leaves its root: " + path);
+}
+
+void CheckVersionText(const std::string& version) {
+    const bool ok = !version.empty() && version.front() != '.' && version.back() != '.' &&
+                    version.find("..") == std::string::npos &&
+                    version.find_first_not_of("0123456789.") == std::string::npos;
+    if (!ok) throw ReleaseError("Not a version: \"" + version + "\" (expected digits and dots, e.g. 1.0.2)");
+}
+
+int CompareVersion(const std::string& a, const std::string& b) {
+    const std::vector<std::string> pa = strutil::Split(a, '.', false), pb = strutil::Split(b, '.', false);
+    for (std::size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+        const long long x = i < pa.size() ? strutil::ParseInt64(pa[i]).value_or(0) : 0;
+        const long long y = i < pb.size() ? strutil::ParseInt64(pb[i]).value_or(0) : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+std::vector<UpdateLine> ParseUpdateList(std::string_view text) {
+    std::vector<UpdateLine> lines;
+    int number = 0;
+    for (const std::string& raw : strutil::Split(text, '\n', false)) {
+        ++number;
+        const std::string line(strutil::Trim(raw));
+        if (line.empty()) continue;
+        const std::vector<std::string> fields = strutil::Split(line, '\t', false);
+        const auto length = fields.size() == 3 ? strutil::ParseInt64(fields[1]) : std::nullopt;
+        const auto mode = fields.size() == 3 ? strutil::ParseInt(fields[2]) : std::nullopt;
+        if (!length || !mode || *length < 0 || *mode < 0 || *mode > 2)
+            throw ReleaseError("Update list line " + std::to_string(number) + " is not path TAB length TAB mode");
+        CheckRelativePath(fields[0]);
+        lines.push_back({fields[0], *length, *mode});
+    }
+    return lines;
+}
+
+void PackStep(const std::string& exportDir, const std::string& target, const std::string& serverDir,
+              const Progress& progress) {
+    CheckVersionText(target);
+    const fs::path exportRoot(exportDir), server(serverDir);
+    const fs::path listPath = exportRoot / "Version" / (target + ".txt");
+    const std::string listText = ReadAll(listPath);
+    const std::vector<UpdateLine> lines = ParseUpdateList(listText);
+    const fs::path stepSource = exportRoot / target;
+
+    std::vector<ZipEntry> entries;
+    for (const UpdateLine& line : lines) {
+        if (line.path == target + ".txt")
+            throw ReleaseError("A step file has the name of the step's list: " + line.path);
+        if (line.mode == 2) continue;
+        const fs::path source = stepSource / line.path;
+        std::error_code ec;
+        const auto size = fs::file_size(source, ec);
+        if (ec) throw ReleaseError("Listed step file is missing: " + source.string());
+        if (static_cast<long long>(size) != line.length)
+            throw ReleaseError("Step file " + line.path + " has " + std::to_string(size) + " bytes, the list says " +
+                               std::to_string(line.length));
+        entries.push_back({line.path, source.string()});
+    }
+    entries.push_back({target + ".txt", listPath.string()});
+
+    const fs::path resDir = server / "ab_ad" / "Res";
+    fs::create_directories(resDir / "Version");
+    const fs::path zipPath = resDir / (target + ".zip");
+    WriteZip(zipPath.string(), entries, progress);
+    CopyTree(stepSource, lines, resDir / target, progress);
+    WriteAll(resDir / "Version" / (target + ".txt"), listText);
+    // The version list last: a client sees the step only once all of it is in place.
+    const fs::path versionList = server / "VersionList.txt";
+    const std::string current = fs::exists(versionList) ? ReadAll(versionList) : std::string();
+    WriteAll(versionList, WithStep(current, target, fs::file_size(zipPath)));
+}
+
+void PublishStep(const std::string& oldDir, const std::string& newDir, const std::string& serverDir,
+                 const std::string& version, const Progress& progress) {
+    CheckVersionText(version);
+    std::random_device rd;
+    const fs::path work = fs::temp_directory_path() / ("preflight-release-" + std::to_string(rd()));
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{work};
+    ALBundleFileCompare job;
+    job.InitCompareData(oldDir, newDir, "", work.string(), version);
+    job.SetProgress(progress);
+    if (!job.StartCompare()) throw ReleaseError("Comparison of " + oldDir + " and " + newDir + " failed");
+    PackStep(work.string(), version, serverDir, progress);
+}
+
+}  // namespace release

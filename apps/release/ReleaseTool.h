@@ -1,0 +1,76 @@
+#pragma once
+// The commands of preflight-release: packing a compared step onto the
+// resource server, the client's shipped archive, version files, and the
+// command line that drives them. A failure throws ReleaseError.
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace release {
+
+class ReleaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reports a stage and how many of its items are done; may be empty.
+using Progress = std::function<void(std::string_view stage, std::size_t done, std::size_t total)>;
+
+// One line of an update list.
+struct UpdateLine {
+    std::string path;
+    long long length = 0;
+    int mode = 0;  // 0 addition, 1 modification, 2 deletion
+};
+
+// A relative path that stays inside its root: not empty, not absolute, no
+// "." / ".." / empty component, no backslash. Throws otherwise.
+void CheckRelativePath(const std::string& path);
+// A version text usable as a file name: digits and dots, not empty.
+void CheckVersionText(const std::string& version);
+// Dotted numbers compared part by part; -1, 0 or 1.
+int CompareVersion(const std::string& a, const std::string& b);
+
+// The update list text: LF lines of path TAB length TAB mode; every path
+// confined. A malformed line throws with its line number.
+std::vector<UpdateLine> ParseUpdateList(std::string_view text);
+
+// Writes, from a comparison's export folder, the step archive, the per-file
+// step folder and the step list under serverDir/ab_ad/Res/, and records the
+// step in serverDir/VersionList.txt (replacing a line of the same version).
+void PackStep(const std::string& exportDir, const std::string& target, const std::string& serverDir,
+              const Progress& progress = {});
+
+// Compares two releases into a temporary folder and packs the step.
+void PublishStep(const std::string& oldDir, const std::string& newDir, const std::string& serverDir,
+                 const std::string& version, const Progress& progress = {});
+
+// Writes streamingDir/ab_ad.zip (every release file under "ab_ad/") and
+// streamingDir/StreamVersion.txt ("version:count:length", UTF-16 LE).
+void WriteClient(const std::string& releaseDir, const std::string& version, const std::string& streamingDir,
+                 const Progress& progress = {});
+
+// UTF-8 text (a leading UTF-8 mark dropped) to UTF-16 LE without a mark, the
+// form the client parses version and notice files in.
+void WriteVerFile(const std::string& inPath, const std::string& outPath);
+
+// One archive entry: its name and the file it holds.
+struct ZipEntry {
+    std::string name;
+    std::string sourcePath;
+};
+// Writes the archive next to zipPath and moves it there once complete.
+void WriteZip(const std::string& zipPath, const std::vector<ZipEntry>& entries, const Progress& progress = {});
+
+// A progress line on stderr when it is a terminal; nothing otherwise.
+Progress TerminalProgress();
+
+// The command line: returns the exit code (0 done, 1 failed, 2 usage).
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace release

@@ -1,0 +1,221 @@
+// preflight-release: the server layout pack and publish write, the client
+// package, version files, update-list confinement and the command line.
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ReleaseTool.h"
+#include "foundation/TextEncoding.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using release::ReleaseError;
+
+namespace {
+
+class ReleaseToolTest : public ::testing::Test {
+protected:
+    void Write(const std::string& relative, const std::string& content) {
+        const fs::path p = m_tmp.Path() / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    std::string Read(const std::string& relative) const {
+        std::ifstream in(m_tmp.Path() / relative, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool Exists(const std::string& relative) const { return fs::exists(m_tmp.Path() / relative); }
+    // Entry name -> content.
+    std::map<std::string, std::string> ZipContents(const std::string& relative) const {
+        std::map<std::string, std::string> out;
+        int code = 0;
+        zip_t* zip = zip_open((m_tmp / relative).c_str(), ZIP_RDONLY, &code);
+        if (!zip) {
+            ADD_FAILURE() << "cannot open " << relative;
+            return out;
+        }
+        for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+            zip_stat_t st;
+            zip_stat_index(zip, i, 0, &st);
+            std::string data(st.size, '\0');
+            zip_file_t* f = zip_fopen_index(zip, i, 0);
+            zip_fread(f, data.data(), st.size);
+            zip_fclose(f);
+            out[st.name] = data;
+        }
+        zip_close(zip);
+        return out;
+    }
+    int Cli(const std::vector<std::string>& args) {
+        m_out.str("");
+        m_err.str("");
+        return release::RunCli(args, m_out, m_err);
+    }
+    void WriteReleases() {
+        Write("r0/keep.txt", "keep");
+        Write("r0/ui/a.ab", "aaaa");
+        Write("r0/gone.ab", "gone");
+        Write("r1/keep.txt", "keep");
+        Write("r1/ui/a.ab", "AAAAA");
+        Write("r1/ui/new/b.ab", "bb");
+        Write("r2/keep.txt", "keep2");
+        Write("r2/ui/a.ab", "AAAAA");
+    }
+
+    testsupport::TempDir m_tmp;
+    std::ostringstream m_out, m_err;
+};
+
+TEST_F(ReleaseToolTest, PublishWritesTwoStepsOntoTheServer) {
+    WriteReleases();
+    ASSERT_EQ(Cli({"publish", "--old", m_tmp / "r0", "--new", m_tmp / "r1", "--server", m_tmp / "srv", "--version",
+                   "1.0.1"}),
+              0)
+        << m_err.str();
+    ASSERT_EQ(Cli({"publish", "--old", m_tmp / "r1", "--new", m_tmp / "r2", "--server", m_tmp / "srv", "--version",
+                   "1.0.2"}),
+              0)
+        << m_err.str();
+
+    const std::string list1 = "ui/new/b.ab\t2\t0\nui/a.ab\t5\t1\ngone.ab\t4\t2\n";
+    EXPECT_EQ(ZipContents("srv/ab_ad/Res/1.0.1.zip"),
+              (std::map<std::string, std::string>{{"ui/new/b.ab", "bb"}, {"ui/a.ab", "AAAAA"}, {"1.0.1.txt", list1}}));
+    EXPECT_EQ(Read("srv/ab_ad/Res/Version/1.0.1.txt"), list1);
+    EXPECT_EQ(Read("srv/ab_ad/Res/1.0.1/ui/new/b.ab"), "bb");
+    EXPECT_EQ(Read("srv/ab_ad/Res/1.0.2/keep.txt"), "keep2");
+    EXPECT_FALSE(Exists("srv/ab_ad/Res/1.0.2/ui"));
+    EXPECT_EQ(Read("srv/VersionList.txt"),
+              "1.0.1|" + std::to_string(fs::file_size(m_tmp / "srv/ab_ad/Res/1.0.1.zip")) + "\n1.0.2|" +
+                  std::to_string(fs::file_size(m_tmp / "srv/ab_ad/Res/1.0.2.zip")) + "\n");
+}
+
+TEST_F(ReleaseToolTest, VersionListKeepsAscendingOrder) {
+    WriteReleases();
+    const auto publish = [&](const std::string& version) {
+        return Cli({"publish", "--old", m_tmp / "r0", "--new", m_tmp / "r1", "--server", m_tmp / "srv", "--version",
+                    version});
+    };
+    ASSERT_EQ(publish("1.0.2"), 0);
+    ASSERT_EQ(publish("1.0.2"), 0);  // publishing again replaces the line
+    EXPECT_EQ(publish("1.0.10"), 0);
+    const std::string before = Read("srv/VersionList.txt");
+    EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 2);
+    EXPECT_EQ(publish("1.0.3"), 1);
+    EXPECT_NE(m_err.str().find("higher than 1.0.3"), std::string::npos) << m_err.str();
+    EXPECT_EQ(Read("srv/VersionList.txt"), before);
+}
+
+TEST_F(ReleaseToolTest, UpdateListPathsStayInsideTheirRoot) {
+    EXPECT_EQ(release::ParseUpdateList("a/b.ab\t3\t0\r\n\nc.ab\t0\t2\n").size(), 2u);
+    for (const char* line : {"../x\t1\t0", "/etc/passwd\t1\t0", "a/../../b\t1\t0", "a\\..\\b\t1\t0", "a//b\t1\t0",
+                             "./a\t1\t1", "C:/x\t1\t0", "a\t1", "a\t1\t0\tx", "a\tx\t0", "a\t1\t3", "a\t-1\t0"}) {
+        SCOPED_TRACE(line);
+        EXPECT_THROW(release::ParseUpdateList(line), ReleaseError);
+    }
+}
+
+TEST_F(ReleaseToolTest, PackRefusesAStepThatDoesNotMatchItsList) {
+    struct Row {
+        const char* name;
+        std::string list;
+        const char* version;
+    } rows[] = {
+        {"size differs", "a.ab\t9\t0\n", "1.0.1"},
+        {"file missing", "b.ab\t1\t0\n", "1.0.1"},
+        {"climbs out", "../a.ab\t3\t0\n", "1.0.1"},
+        {"version is a path", "a.ab\t3\t0\n", "../1.0.1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("exp/1.0.1/a.ab", "aaa");
+        Write("exp/Version/1.0.1.txt", row.list);
+        EXPECT_THROW(release::PackStep(m_tmp / "exp", row.version, m_tmp / "srv"), ReleaseError);
+        EXPECT_FALSE(Exists("srv/VersionList.txt"));
+        EXPECT_FALSE(Exists("srv/ab_ad/Res/1.0.1.zip"));
+    }
+}
+
+TEST_F(ReleaseToolTest, ClientPackageAndStreamVersion) {
+    Write("rel/keep.txt", "keep");
+    Write("rel/ui/a.ab", "aaaa");
+    Write("rel/LocalVersion.txt", "9.9.9");
+    Write("rel/.svn/entries", "x");
+    ASSERT_EQ(Cli({"client", "--release", m_tmp / "rel", "--version", "1.0.0", "--streaming", m_tmp / "sa"}), 0)
+        << m_err.str();
+    EXPECT_EQ(ZipContents("sa/ab_ad.zip"),
+              (std::map<std::string, std::string>{{"ab_ad/keep.txt", "keep"}, {"ab_ad/ui/a.ab", "aaaa"}}));
+    const std::string expected = "1.0.0:2:" + std::to_string(fs::file_size(m_tmp / "sa/ab_ad.zip"));
+    const std::string bytes = Read("sa/StreamVersion.txt");
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(encoding::Utf16LeToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2),
+              expected);
+}
+
+TEST_F(ReleaseToolTest, VerFileIsUtf16WithoutMark) {
+    Write("in.txt", "\xEF\xBB\xBF[Update]\n名=1\n");
+    ASSERT_EQ(Cli({"verfile", m_tmp / "in.txt", m_tmp / "Update.ini"}), 0) << m_err.str();
+    const std::string bytes = Read("Update.ini");
+    EXPECT_EQ(bytes.substr(0, 4), std::string("[\0U\0", 4));
+    EXPECT_EQ(encoding::Utf16LeToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+              "[Update]\n名=1\n");
+
+    Write("gb.txt", "\xC3\x28 not utf-8");
+    EXPECT_EQ(Cli({"verfile", m_tmp / "gb.txt", m_tmp / "Bad.ini"}), 1);
+    EXPECT_NE(m_err.str().find("is not UTF-8 text"), std::string::npos);
+    EXPECT_FALSE(Exists("Bad.ini"));
+}
+
+TEST_F(ReleaseToolTest, CommandLineErrorsAreOneLineAndNonZero) {
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        const char* text;
+    } rows[] = {
+        {{}, 2, "Usage: preflight-release COMMAND"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {{"pack", "--export", "x"}, 2, "--target is required"},
+        {{"pack", "--export", "x", "--target", "1", "--server", "s", "--bogus", "1"}, 2, "unknown option --bogus"},
+        {{"verfile", "only-one"}, 2, "expected 2 argument(s), got 1"},
+        {{"compare", "--old", "/nonexistent-old", "--new", "/nonexistent-new", "--export", "/tmp/x", "--target",
+          "1.0.1"},
+         1,
+         "preflight-release compare: comparison failed: Not a folder: /nonexistent-old\n"},
+        {{"batch", "/nonexistent/jobs.tsv"}, 1, "batch failed: Cannot read the job table"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(Cli(row.args), row.code);
+        EXPECT_NE(m_err.str().find(row.text), std::string::npos) << m_err.str();
+    }
+    EXPECT_EQ(Cli({"publish", "--help"}), 0);
+    EXPECT_NE(m_out.str().find("publish --old DIR --new DIR --server DIR --version VERSION"), std::string::npos);
+}
+
+TEST_F(ReleaseToolTest, CompareAndBatchThroughTheCommandLine) {
+    WriteReleases();
+    ASSERT_EQ(Cli({"compare", "--old", m_tmp / "r0", "--new", m_tmp / "r1", "--export", m_tmp / "exp", "--target",
+                   "1.0.1"}),
+              0);
+    EXPECT_EQ(m_out.str(), "compare: 1 added, 1 modified, 1 deleted\n");
+    ASSERT_EQ(Cli({"pack", "--export", m_tmp / "exp", "--target", "1.0.1", "--server", m_tmp / "srv"}), 0);
+    EXPECT_TRUE(Exists("srv/ab_ad/Res/1.0.1.zip"));
+
+    Write("jobs.tsv", "OldVersionDir\tNewVersionDir\tPackageName\tExportDir\tTargetVersion\n" + (m_tmp / "r1") +
+                          "\t" + (m_tmp / "r2") + "\tpkg\t" + (m_tmp / "exp") + "\t1.0.2\n");
+    ASSERT_EQ(Cli({"batch", m_tmp / "jobs.tsv"}), 0) << m_err.str();
+    EXPECT_EQ(Read("exp/Version/1.0.2.txt"), "keep.txt\t5\t1\nui/new/b.ab\t2\t2\n");
+}
+
+}  // namespace
