@@ -1,0 +1,65 @@
+#pragma once
+// IDownloadUnit: the polled download unit that ALDownload queues and runs,
+// and the callback types the units report through.
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using DownloadBytes = std::vector<std::uint8_t>;
+
+class IDownloadUnit;
+
+using OnDownload_Progress = std::function<void(float fProgress)>;
+using OnDownload_ProgressEx = std::function<void(float fProgress, const std::any& paramObj)>;
+// Called after a long run of failed attempts; the unit then waits until the
+// owner calls Repeat on it.
+using OnDownload_Error = std::function<void(IDownloadUnit& unit)>;
+// No bytes and no error: the unit was ended before its request finished.
+using OnSingleDownload_NormalCompleted =
+    std::function<void(const std::string& szRemoteUrl, std::optional<DownloadBytes> bytes,
+                       const std::optional<std::string>& szError, const std::any& paramObj)>;
+using OnSingleDownload_WriteCompleted = std::function<void(
+    const std::string& szRemoteUrl, const std::optional<std::string>& szError, const std::any& paramObj)>;
+using OnMultiDownload_NormalCompleted = std::function<void(
+    const std::vector<std::string>& arrRemoteUrl, std::optional<std::vector<DownloadBytes>> arrBytes,
+    const std::optional<std::string>& szFailedUrl, const std::optional<std::string>& szError,
+    const std::any& paramObj)>;
+using OnMultiDownload_WriteCompleted =
+    std::function<void(const std::vector<std::string>& arrRemoteUrl, const std::optional<std::string>& szFailedUrl,
+                       const std::optional<std::string>& szError, const std::any& paramObj)>;
+
+class IDownloadUnit {
+public:
+    static constexpr int m_iRepeatMax = 5;
+
+    virtual ~IDownloadUnit() = default;
+
+    virtual void Start() = 0;
+    virtual void Repeat() = 0;
+    virtual void Update() = 0;
+    // Makes the final callback and releases the unit's resources.
+    virtual void End() = 0;
+    virtual std::int64_t GetBytesDownloaded() const = 0;
+    virtual bool IsNeedRepeat() const = 0;
+    virtual std::string GetError() const = 0;
+    virtual void Dispose() = 0;
+    // Done, or failing after the last allowed request.
+    virtual bool IsCompleted() const { return m_bDone || (!GetError().empty() && m_iRepeatCount > m_iRepeatMax - 1); }
+
+    std::string GetTimeStampUrl(const std::string& path) const { return path; }
+
+protected:
+    int m_iRepeatCount = 0;
+    std::string m_szError;
+    bool m_bDone = false;
+};
+
+// Empty error text as none, the form the completion callbacks take.
+inline std::optional<std::string> DownloadErrorOrNone(const std::string& szError) {
+    if (szError.empty()) return std::nullopt;
+    return szError;
+}

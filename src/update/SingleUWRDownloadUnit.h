@@ -1,0 +1,95 @@
+#pragma once
+// SingleUWRDownloadUnit: one large file streamed straight to disk, resumable
+// across attempts and restarts with a "Range" request, restarted when data
+// stops for 30 seconds; and FileDownloadHandler, its receive handler.
+
+#include <cstdio>
+#include <memory>
+
+#include "update/IDownloadUnit.h"
+
+namespace platform {
+class WebRequest;
+class WebRequestOperation;
+}  // namespace platform
+
+// Receives the body of one attempt: counts the file offset from the resume
+// point and hands the data on with the fraction of the whole file.
+class FileDownloadHandler {
+public:
+    using ReceiveData = std::function<bool(const std::uint8_t* data, std::size_t count, float fProgress)>;
+    // The server sent the whole file although a range was asked for.
+    using RestartFromZero = std::function<void()>;
+
+    FileDownloadHandler(const platform::WebRequest* request, std::int64_t nOffset, ReceiveData dgReceiveData,
+                        RestartFromZero dgRestart);
+
+    // The request's receive handler; false refuses the data and stops the request.
+    bool operator()(const std::uint8_t* data, std::size_t count);
+
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+
+private:
+    void ReceiveContentLength();
+
+    const platform::WebRequest* m_request;
+    ReceiveData dgReceiveData;
+    RestartFromZero m_dgRestart;
+    bool m_bRecvLength = false;
+};
+
+class SingleUWRDownloadUnit final : public IDownloadUnit {
+public:
+    static constexpr std::size_t kBufferSize = 1048576;
+    static constexpr std::int64_t conSaveLen = 5242880;
+    static constexpr double kStallSeconds = 30.0;
+    static constexpr double kRetryDelaySeconds = 0.5;
+    static constexpr int kMaxFailedAttempts = 99999;
+
+    SingleUWRDownloadUnit();
+    ~SingleUWRDownloadUnit() override;
+
+    void Start() override;
+    void Repeat() override;
+    void Update() override;
+    void End() override;
+    std::int64_t GetBytesDownloaded() const override { return m_nWriteFile; }
+    bool IsNeedRepeat() const override;
+    std::string GetError() const override;
+    void Dispose() override;
+    bool IsCompleted() const override { return m_bDone; }
+
+    std::string m_szRemoteUrl;
+    std::string m_szLocalPath;
+    OnDownload_ProgressEx m_fnProgressEx;
+    OnSingleDownload_WriteCompleted m_fnWriteCompleted;
+    OnDownload_Error m_fnError;
+    std::any m_ParamObj;
+
+private:
+    bool OpenFile();
+    void SendRequest();
+    bool ReceiveData(const std::uint8_t* data, std::size_t count, float fProgress);
+    void RestartFromZero();
+    void CompleteContent();
+    void TryRepeat();
+    // Writes the buffered bytes to the file; on a failed write the offset
+    // steps back to what the file really holds.
+    bool WriteBuffer();
+    void ReleaseFile();
+    void ReleaseRequest();
+
+    float m_fDownloadProgress = 0.0f;
+    std::unique_ptr<platform::WebRequest> m_sWebRequest;
+    std::shared_ptr<platform::WebRequestOperation> m_sAO;
+    std::FILE* m_fileStream = nullptr;
+    std::vector<std::uint8_t> m_byBuffer;
+    std::size_t m_nBuffered = 0;
+    std::int64_t m_nWriteFile = 0;
+    int m_nRepeatCount = 0;
+    std::int64_t m_nSaveLen = 0;
+    double m_fRecvDataTime = 0.0;
+    bool m_bIsTrying = false;
+    double m_fTryRepeatTime = 0.0;
+};
