@@ -14,12 +14,17 @@
 #include "platform/GameObject.h"
 #include "startup/emPlatformType.h"
 
+// --- version service: the records and fetches of the version files ---
+#include "channel/VersionService.h"
+
 class IChannelImp_HybridPre {
 public:
     virtual ~IChannelImp_HybridPre() = default;
 };
 
-class BaseChannel_HybridPre : public platform::Component, public IChannelImp_HybridPre {
+class BaseChannel_HybridPre : public platform::Component,
+                              public IChannelImp_HybridPre,
+                              public VersionService /* the version-service half */ {
 public:
     // The SDK-ready callback; called with none.
     using OnInitSDK = std::function<void(const std::optional<std::string>& obj)>;

@@ -23,6 +23,10 @@ std::vector<std::string> Split(std::string_view text, std::string_view sep, bool
 // Every occurrence of `from` replaced by `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// Percent-escaping of everything but the unreserved characters
+// (A-Z a-z 0-9 - . _ ~), for query values.
+std::string EscapeUrl(std::string_view text);
+
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 

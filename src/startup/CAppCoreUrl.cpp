@@ -56,21 +56,6 @@ BaseChannel_HybridPre& ChannelComponent() {
 }
 
 // Percent-escapes everything but the unreserved characters, as curl does.
-std::string EscapeUrl(std::string_view text) {
-    std::string out;
-    for (const unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 // The text of the answer document's first "string" element.
 std::string AnswerText(const std::string& document) {
@@ -204,7 +189,7 @@ void CAppCore::OnUrlGet(EMGetUrl emError, const std::optional<std::string>&, con
 
 platform::Routine CAppCore::DownLoadAtuditModeFile(OnComFunc callback) {
     const float started = platform::Time::RealtimeSinceStartup();
-    const std::string url = AtuditModeFileUrl(EscapeUrl(LogRecord::DateTimeText(LogRecord::Now())));
+    const std::string url = AtuditModeFileUrl(strutil::EscapeUrl(LogRecord::DateTimeText(LogRecord::Now())));
     TCK::LOG("##DownLoadAtuditModeFile strUrl = " + url);
     auto request = platform::WebRequest::Get(url);
     request->Send();

@@ -51,15 +51,27 @@ std::string ChannelConfigDir() {
 
 void SetChannelConfigDir(std::function<std::string()> source) { g_channelConfigDir = std::move(source); }
 
-std::map<int, ServerData> VersionServiceServers() { return g_versionServers ? g_versionServers() : std::map<int, ServerData>{}; }
+std::map<int, ServerData> VersionServiceServers() {
+    if (g_versionServers) return g_versionServers();
+    if (const BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst()) return channel->EnumServerData();
+    return {};
+}
 
 void SetVersionServiceServers(std::function<std::map<int, ServerData>()> source) { g_versionServers = std::move(source); }
 
-bool IsTranslatorLoaded() { return g_translatorLoaded && g_translatorLoaded(); }
+bool IsTranslatorLoaded() {
+    if (g_translatorLoaded) return g_translatorLoaded();
+    const BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
+    return channel && channel->m_bIsLoadTranslator;
+}
 
 void SetIsTranslatorLoaded(std::function<bool()> source) { g_translatorLoaded = std::move(source); }
 
-std::string LanguageTranslator(int id) { return g_translator ? g_translator(id) : std::string{}; }
+std::string LanguageTranslator(int id) {
+    if (g_translator) return g_translator(id);
+    const BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
+    return channel ? channel->GetLanguageTranslator(id) : std::string{};
+}
 
 void SetLanguageTranslator(std::function<std::string(int)> source) { g_translator = std::move(source); }
 

@@ -29,24 +29,26 @@ std::optional<AppCoreSettings> AppCore();
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source);
 
 // The channel component's folder of built-in configuration (GetConfigDir).
-// Default, by the core's channel (GF without a core): GF "Static/Config",
-// GM "static/Config", ZUVEZ "Static/Config/ZUVEZ", the ZEVNA family (ZEVNA,
-// ZEVSEA, ZEVEUR, ZEVME and their _I) "Static/Config/ZEVNA", the ZEVXM
-// family (ZEVXM, ZEVXM_I, ZEVXM_KR, ZEVXM_KR_I) "Static/Config/ZEVXM";
-// empty for the web channels, which have no channel component.
+// Default: the channel component's answer; without one, by the core's
+// channel (GF without a core): GF "Static/Config", GM "static/Config",
+// ZUVEZ "Static/Config/ZUVEZ", the ZEVNA family (ZEVNA, ZEVSEA, ZEVEUR,
+// ZEVME and their _I) "Static/Config/ZEVNA", the ZEVXM family (ZEVXM,
+// ZEVXM_I, ZEVXM_KR, ZEVXM_KR_I) "Static/Config/ZEVXM"; empty for the web
+// channels, which have no channel component.
 std::string ChannelConfigDir();
 void SetChannelConfigDir(std::function<std::string()> source);
 // The default rule above for one channel.
 std::string DefaultChannelConfigDir(emPlatformType channel);
 
 // The server list the version service built from the version files, by id.
-// Default: empty (no version service).
+// Default: the channel component's version service; empty without one.
 std::map<int, ServerData> VersionServiceServers();
 void SetVersionServiceServers(std::function<std::map<int, ServerData>()> source);
 
 // The version service's server-name translations: whether the list has been
 // read to its end marker, and the translation of an id in the configured
-// language ("" for an unknown id). Defaults: false and "".
+// language ("" for an unknown id). Default: the channel component's version
+// service; false and "" without one.
 bool IsTranslatorLoaded();
 void SetIsTranslatorLoaded(std::function<bool()> source);
 std::string LanguageTranslator(int id);

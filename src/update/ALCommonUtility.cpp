@@ -75,6 +75,26 @@ void CopyTree(const fs::path& from, const fs::path& to) {
             fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
 }
 
+
+// The parts of a version text; none unless it has two to four parts, each a
+// non-negative 32-bit decimal number written with digits only.
+std::optional<std::vector<int>> ParseVersion(std::string_view text) {
+    std::vector<int> parts;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find('.', begin), text.size());
+        const std::string_view piece = text.substr(begin, end - begin);
+        int value = 0;
+        const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+        if (piece.empty() || ec != std::errc() || ptr != piece.data() + piece.size() || value < 0) return std::nullopt;
+        parts.push_back(value);
+        if (end == text.size()) break;
+        begin = end + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 4) return std::nullopt;
+    return parts;
+}
+
 }  // namespace
 
 std::mt19937& ALCommonUtility::Random() {
@@ -309,4 +329,17 @@ void ALCommonUtility::CopyFolder(const std::string& from, const std::string& to)
         throw fs::filesystem_error("CopyFolder: target lies inside the source", from, to,
                                    std::make_error_code(std::errc::invalid_argument));
     CopyTree(from, to);
+}
+
+bool ALCommonUtility::VersionMax(std::string_view szOld, std::string_view szNew) {
+    const auto oldParts = ParseVersion(szOld);
+    const auto newParts = ParseVersion(szNew);
+    if (!oldParts || !newParts) {
+        TCK::TERRO("##VersionMax Error szOld = " + std::string(szOld) + ",szNew = " + std::string(szNew));
+        TCK::TERRO("Version string is not two to four dotted numbers: \"" +
+                   std::string(oldParts ? szNew : szOld) + "\"");
+        return true;
+    }
+    // Lexicographic order makes a shorter prefix rank lower: "1.2" < "1.2.0".
+    return *newParts > *oldParts;
 }

@@ -113,6 +113,12 @@ public:
     // and when `to` lies inside `from` (the copy would never end).
     static void CopyFolder(const std::string& from, const std::string& to);
 
+    // True when szNew is a higher version than szOld (two to four dotted
+    // non-negative parts; a missing part ranks below any present one). Either
+    // text malformed: two error records and true, so a broken version always
+    // counts as newer.
+    static bool VersionMax(std::string_view szOld, std::string_view szNew);
+
     // Defined in update/ALCommonUtilityJson.h; T maps through the JSON
     // library's to_json/from_json.
     template <class T>

@@ -1,0 +1,122 @@
+#pragma once
+// VersionService: the channel component's half that talks to the version
+// servers. It fetches the channel's version file "Update.ini" and notice file
+// "Notice.ini" (and their public counterparts), parses them into the records
+// the start-up and the game logic read, and falls back to the local servers.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channel/ServerData.h"
+#include "channel/VersionRecords.h"
+#include "platform/Routine.h"
+#include "startup/OnComFunc.h"
+
+struct CAppCoreSettings;
+
+class VersionService {
+public:
+    using ApkVersion = ::ApkVersion;
+    using ResVersion = ::ResVersion;
+    using ServerNotice = ::ServerNotice;
+    using ServerMaintenance = ::ServerMaintenance;
+    using CTranslator = ::CTranslator;
+    using UploadClientLogVersion = ::UploadClientLogVersion;
+
+    static constexpr int kDefaultUpdateResFileSizeTotalLimit = 2097152;
+    static constexpr float kFetchLimitSeconds = 10.0f;
+
+    virtual ~VersionService() = default;
+
+    // The whole check: calls dgCheckOver exactly once, with none on success
+    // or the error text.
+    platform::Routine AppCheckVersion(OnComFunc dgCheckOver);
+    platform::Routine DownLoadVerFile(OnComFunc dgCheckOver);
+    platform::Routine DownLoadNotice();
+
+    // Parse a private or public file into the records. False when a line
+    // cannot be read (or repeats a server or translator id); LastParseError
+    // says which. What was parsed before that line stays.
+    bool AnalyticVersion(const std::string& text);
+    bool AnalyticPublicVersion(const std::string& text);
+    const std::string& LastParseError() const { return m_strParseError; }
+
+    bool VersionCheckNew(emVersionType emType, const std::string& headerName);
+
+    // False (after the error record "Same SeverID ::<id>") for a repeated id.
+    bool AddServer(const ServerData& data);
+    void AddPublicServer(const ServerData& data);
+    void DebugAddLocalServer() {}
+
+    bool NeedUpdateApp();
+    static void ClearAPKVersion();
+    static void PreAPKVersion();
+
+    // The translation of `id` in the configured language; "" when unknown.
+    std::string GetLanguageTranslator(int id) const;
+    const std::map<int, ServerData>& EnumServerData() const { return m_mapServerData; }
+
+    const std::optional<ApkVersion>& APKData() const { return m_apkVersion; }
+    const std::optional<ResVersion>& RESVERSION() const { return m_resVersion; }
+    const std::optional<UploadClientLogVersion>& UploadClientLogVer() const { return m_UploadClientLogVer; }
+    int UpdateResFileSizeTotalLimit() const { return m_nUpdateResFileSizeTotalLimit; }
+    const std::string& strMaintainDesc() const { return m_strMaintainDesc; }
+    void SetstrMaintainDesc(std::string text) { m_strMaintainDesc = std::move(text); }
+
+    // The local resource version the "ResVer" sections are tested against;
+    // set by the resource-version owner (empty until then).
+    static void SetLocalResVersionSource(std::function<std::string()> source);
+
+    std::map<int, CTranslator> m_mTranslator;
+    bool m_bIsLoadTranslator = false;
+    std::map<int, ServerData> m_mapServerData;
+    std::array<bool, static_cast<int>(emVersionType::Max)> m_Version{};
+    std::optional<ApkVersion> m_apkVersion;
+    std::optional<ResVersion> m_resVersion;
+    EM_UpdateRule m_eServerRule = EM_UpdateRule::emMainPrivate;
+    EM_UpdateRule m_eNoticeRule = EM_UpdateRule::emMainPrivate;
+    std::optional<std::string> error;
+    std::vector<ServerNotice> m_lstServerNotice;
+    bool m_bLock = false;
+    ServerMaintenance m_sServerMaintenance;
+    std::optional<UploadClientLogVersion> m_UploadClientLogVer;
+    int m_nUpdateResFileSizeTotalLimit = kDefaultUpdateResFileSizeTotalLimit;
+    std::string m_strMaintainDesc;
+
+    // The channel's answers the service needs (the channel component gives them).
+    virtual std::string GetUpdateDir() = 0;
+    virtual std::string GetCGServerDir() { return {}; }
+    virtual std::string GetCGNoticeDir() { return {}; }
+    virtual void LogPlayerDataWithType(const std::string& strSDKEventName) {}
+
+protected:
+    // The core's settings (addresses, app version); null without a core.
+    virtual CAppCoreSettings* CoreSettings();
+
+private:
+    enum class Kind { None, Info, Server, MaintenanceServer, Obb, Apk, ResVer, Lock, UpdateRule, Translator,
+                      UploadClientLog, UpdateResFileSizeTotalLimit, MaintainDesc };
+    bool Analytic(const std::string& text, bool bPublic);
+    Kind HeaderKind(const std::string& name, bool bPublic, bool& bNewNotice);
+    std::optional<std::string> ContentLine(Kind kind, const std::string& line, bool bPublic, bool& bNewNotice);
+    std::optional<std::string> AddNoticeLine(const std::string& line, bool bNewNotice, bool bPublic);
+    std::optional<std::string> MaintenanceLine(const std::vector<std::string>& parts);
+    std::optional<std::string> TranslatorLine(const std::vector<std::string>& parts);
+    std::optional<std::string> UpdateRuleLine(const std::vector<std::string>& parts);
+
+    void ApplyUrlFile();
+    // Local servers, configuration saved, dgCheckOver(text).
+    void Fallback(const OnComFunc& dgCheckOver, const std::optional<std::string>& text);
+    // "http://" + host + "/" + dir + file + the escaped local date and time.
+    static std::string FileUrl(const std::string& host, const std::string& dir, const std::string& file);
+    std::string UpdateFilePath(bool bNotice, std::optional<std::string>& fault);
+
+    std::string m_strParseError;
+    // Public notices that win have replaced the private ones in this check.
+    bool m_bPublicNoticesStarted = false;
+};

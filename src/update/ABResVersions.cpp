@@ -1,0 +1,58 @@
+#include "update/ABResVersions.h"
+
+#include <algorithm>
+
+#include "foundation/StringUtil.h"
+#include "update/ALCommonUtility.h"
+
+namespace {
+
+std::string_view TrimLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> ABVersionList::SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (const std::string& raw : strutil::Split(text, '\n', false)) {
+        const std::string_view line = TrimLineEnd(raw);
+        if (!line.empty()) lines.emplace_back(line);
+    }
+    return lines;
+}
+
+ST_VersionStep ABVersionList::ParseLine(std::string_view line) {
+    const std::vector<std::string> fields = strutil::Split(line, '|', false);
+    ST_VersionStep step;
+    step.szVersion = fields.empty() ? std::string() : fields[0];
+    if (fields.size() >= 2) step.nSize = strutil::ParseInt(fields[1]).value_or(0);
+    return step;
+}
+
+std::vector<ST_VersionStep> ABVersionList::StepsBetween(const std::vector<std::string>& lines,
+                                                        std::string_view szLocal, std::string_view szRemote) {
+    std::vector<ST_VersionStep> steps;
+    for (const std::string& line : lines) {
+        ST_VersionStep step = ParseLine(line);
+        if (ALCommonUtility::VersionMax(szLocal, step.szVersion) && !ALCommonUtility::VersionMax(szRemote, step.szVersion))
+            steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+std::string ST_StreamVersion::Text(const encoding::Bytes& bytes) {
+    if (bytes.size() < 2) return {};
+    return std::string(TrimLineEnd(encoding::Utf16LeToUtf8(bytes.data() + 2, bytes.size() - 2)));
+}
+
+std::optional<ST_StreamVersion> ST_StreamVersion::Parse(const encoding::Bytes& bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const std::vector<std::string> fields = strutil::Split(Text(bytes), ':', false);
+    ST_StreamVersion result;
+    result.szVersion = fields.empty() ? std::string() : fields[0];
+    if (fields.size() >= 2) result.nFileCount = std::max(0, strutil::ParseInt(fields[1]).value_or(0));
+    if (fields.size() >= 3) result.nZipFileLength = std::max(0LL, strutil::ParseInt64(fields[2]).value_or(0));
+    return result;
+}

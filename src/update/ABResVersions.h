@@ -1,0 +1,46 @@
+#pragma once
+// The version texts the update manager reads: the version list of the
+// resource service (one update step per line) and the stream version file
+// the build ships in the package.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/TextEncoding.h"
+
+// One line of the version list: a step's version and the byte size of its
+// download (0 when the line gives none or no number).
+struct ST_VersionStep {
+    std::string szVersion;
+    int nSize = 0;
+};
+
+class ABVersionList {
+public:
+    // The lines of the list: split at LF, trailing CR and LF removed, empty
+    // lines dropped.
+    static std::vector<std::string> SplitLines(std::string_view text);
+    // Fields separated by "|": version, optional size, the rest ignored.
+    static ST_VersionStep ParseLine(std::string_view line);
+    // The steps v with local < v <= remote, in list order.
+    static std::vector<ST_VersionStep> StepsBetween(const std::vector<std::string>& lines, std::string_view szLocal,
+                                                    std::string_view szRemote);
+};
+
+// The stream version file: "version:file count[:archive length]".
+struct ST_StreamVersion {
+    std::string szVersion;
+    // 0 when missing or not a number: the extraction then counts progress by bytes.
+    int nFileCount = 0;
+    // 0 when missing or not a number.
+    std::int64_t nZipFileLength = 0;
+
+    // UTF-16 little-endian text after a two-byte byte-order mark; none when
+    // there are not even the mark's two bytes.
+    static std::optional<ST_StreamVersion> Parse(const encoding::Bytes& bytes);
+    // The decoded text of the file, trailing CR and LF removed.
+    static std::string Text(const encoding::Bytes& bytes);
+};

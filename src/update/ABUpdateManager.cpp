@@ -1,0 +1,270 @@
+#include "update/ABUpdateManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "channel/CommonSDK.h"
+#include "channel/NativeToolsSplit.h"
+#include "foundation/TCK.h"
+#include "foundation/XTFile.h"
+#include "platform/Application.h"
+#include "platform/Console.h"
+#include "tables/CFileMiddle.h"
+#include "update/ABResVersions.h"
+#include "update/ABZipExtract.h"
+#include "update/ALCommonUtility.h"
+#include "update/CResPath.h"
+
+ABUpdateManager* ABUpdateManager::m_inst = nullptr;
+
+namespace {
+
+constexpr const char* kNoVersion = "0.0.0";
+
+std::string Slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string Seconds(float seconds) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", seconds);
+    return buffer;
+}
+
+std::string LocalVersionPath() { return CResPath::GetLocalPath(CResPath::m_szLocalVersionFile); }
+
+}  // namespace
+
+ABUpdateManager::ABUpdateManager() = default;
+
+void ABUpdateManager::Awake() {
+    m_inst = this;
+    RegisterMessage("CopyFileProgress", [this](const std::string& text) { CopyFileProgress(text); });
+}
+
+void ABUpdateManager::Update() { m_Download.Update(); }
+
+void ABUpdateManager::OnDestroy() {
+    Clear();
+    TCK::CHECK(m_inst == this, "ABUpdateManager destroyed is not the registered instance");
+    if (m_inst == this) m_inst = nullptr;
+}
+
+std::string ABUpdateManager::_LocalResVersion() { return m_inst ? m_inst->m_szLocalResVer : kNoVersion; }
+
+void ABUpdateManager::_LocalResVersion(std::string szVersion) {
+    if (m_inst) m_inst->m_szLocalResVer = std::move(szVersion);
+}
+
+std::string ABUpdateManager::_RemoteResVersion() { return m_inst ? m_inst->m_szRemoteResVer : kNoVersion; }
+
+bool ABUpdateManager::Init(std::string_view szVersionListText, std::string szRemoteVersion) {
+    m_arrVersionList = ABVersionList::SplitLines(szVersionListText);
+    if (m_arrVersionList.empty()) {
+        TCK::TERRO("▲▲▲ Update Init Error");
+        return false;
+    }
+    m_szRemoteResVer = std::move(szRemoteVersion);
+    ParseLocalVersion();
+    return true;
+}
+
+void ABUpdateManager::Clear() {
+    m_szRemoteResVer = kNoVersion;
+    m_Download.Cleanup();
+}
+
+void ABUpdateManager::ParseLocalVersion() {
+    m_szLocalResVer = CFileMiddle::ParseLocalVer(LocalVersionPath());
+    platform::Console::Log("ResVersion:" + m_szLocalResVer);
+}
+
+void ABUpdateManager::SaveLocalVersion(const std::string& szVersion) {
+    CFileMiddle::SaveLocalVer(LocalVersionPath(), szVersion);
+}
+
+bool ABUpdateManager::IsNeedUpdateRes() const { return ALCommonUtility::VersionMax(m_szLocalResVer, m_szRemoteResVer); }
+
+int ABUpdateManager::GetUpdateResFileSizeTotal() const {
+    // Summed wide and capped, so many large steps cannot overflow the int.
+    std::int64_t total = 0;
+    for (const ST_VersionStep& step : ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer))
+        total += step.nSize;
+    return static_cast<int>(std::clamp<std::int64_t>(total, 0, std::numeric_limits<int>::max()));
+}
+
+// --- plain reads -----------------------------------------------------------------------
+
+void ABUpdateManager::ReadPlain(const std::string& url, DGReadDone done) {
+    m_Download.Download(
+        url, [](float) {},
+        [done = std::move(done)](const std::string&, std::optional<DownloadBytes> bytes,
+                                 const std::optional<std::string>& szError, const std::any&) {
+            if (!bytes && !szError) return;  // ended by Clear
+            done(szError ? std::nullopt : bytes);
+        });
+}
+
+void ABUpdateManager::LoadHybridForStreamAOT(const std::string& itemPath, DGLoadHybrid dg) {
+    dgOnCompleteHybridForStreamAOT = std::move(dg);
+    ReadPlain(itemPath, [this, itemPath](const std::optional<encoding::Bytes>& bytes) {
+        if (dgOnCompleteHybridForStreamAOT) dgOnCompleteHybridForStreamAOT(itemPath, bytes);
+    });
+}
+
+void ABUpdateManager::LoadHybridForStreamHOT(const std::string& itemPath, DGLoadHybrid dg) {
+    dgOnCompleteHybridForStreamHOT = std::move(dg);
+    ReadPlain(itemPath, [this, itemPath](const std::optional<encoding::Bytes>& bytes) {
+        if (dgOnCompleteHybridForStreamHOT) dgOnCompleteHybridForStreamHOT(itemPath, bytes);
+    });
+}
+
+// --- first-install extraction ------------------------------------------------------------
+
+void ABUpdateManager::TryUnCompression(DGUnCompressionProgress dgProgress) {
+    m_dgUnCompressionProgress = std::move(dgProgress);
+    // An unreadable stream version file must not leave an earlier check's
+    // shipped version to be saved.
+    m_szStreamAssetVer.clear();
+    m_nUnCompressFileCount = 0;
+    m_nZipFileLength = 0;
+    ParseLocalVersion();
+    ReadPlain(Slashed(CResPath::GetStream_LocalVersion()),
+              [this](const std::optional<encoding::Bytes>& bytes) { OnLoadStreamAssetVerCompleted(bytes); });
+}
+
+void ABUpdateManager::OnLoadStreamAssetVerCompleted(const std::optional<encoding::Bytes>& bytes) {
+    const std::optional<ST_StreamVersion> stream = bytes ? ST_StreamVersion::Parse(*bytes) : std::nullopt;
+    if (!stream) {
+        ReportUnCompression(1.f);
+        return;
+    }
+    platform::Console::Log("##OnLoadStreamAssetVerComplete");
+    platform::Console::Log(ST_StreamVersion::Text(*bytes));
+    m_szStreamAssetVer = stream->szVersion;
+    m_nUnCompressFileCount = stream->nFileCount;
+    if (stream->nZipFileLength > 0) m_nZipFileLength = stream->nZipFileLength;
+    platform::Console::Log("szStreamAssetVer = " + m_szStreamAssetVer + ",m_szLocalResVer = " + m_szLocalResVer + ",");
+    if (!ALCommonUtility::VersionMax(m_szLocalResVer, m_szStreamAssetVer)) {
+        platform::Console::Log("不用解压");
+        ReportUnCompression(1.f);
+        return;
+    }
+    if (CommonSDK::GetSdCardFreeSize() >= m_nZipFileLength / 1024 * 2) {
+        CopyUnCompressFile();
+    } else {
+        ReportUnCompression(-3.f);
+    }
+}
+
+void ABUpdateManager::CopyUnCompressFile() {
+    platform::Console::Log("开始拷贝");
+    const std::string source = Slashed(CResPath::StreamAssetZipPath());
+    const std::string target = Slashed(CResPath::GetLocalZipPath());
+    if (XTFile::ExistFile(target)) XTFile::DeleteFile(target);
+    platform::Console::Log("##szStreamAssetZipPath = " + source + "    szLocalZipPath = " + target);
+    m_tm = DTTick();
+    m_bCopying = true;
+    try {
+        NativeToolsSplit::GetJO().Call("CopyAssets", {std::string("ab_ad.zip"), target, GetGameObject()->Name()});
+    } catch (const std::exception& e) {
+        // Without the copy no progress would ever arrive and the caller would wait for ever.
+        m_bCopying = false;
+        m_strUnCompressError = std::string("CopyAssets failed: ") + e.what();
+        TCK::TERRO(m_strUnCompressError);
+        ReportUnCompression(UnCompressFailed);
+    }
+}
+
+void ABUpdateManager::CopyFileProgress(const std::string& strProgress) {
+    float fProgress = 0.f;
+    const char* end = strProgress.data() + strProgress.size();
+    const auto [ptr, ec] = std::from_chars(strProgress.data(), end, fProgress);
+    if (ec != std::errc() || ptr != end) {
+        platform::Console::LogWarning("CopyFileProgress: not a fraction: " + strProgress);
+        return;
+    }
+    CopyUnCompressFileProgress(fProgress);
+}
+
+void ABUpdateManager::CopyUnCompressFileProgress(float fProgress) {
+    // A repeated final report must not wipe the root under a running extraction.
+    if (fProgress < 1.f || !m_bCopying) return;
+    m_bCopying = false;
+    TCK::LOG("拷贝ZIP完成，耗时: " + Seconds(m_tm.time()) + "秒");
+    XTFile::DeleteDirectory(CResPath::GetLocalPath(""), true);
+    StartCoroutine(Extract(CResPath::GetLocalZipPath(), platform::Application::PersistentDataPath(),
+                           kExtractBufferSize));
+}
+
+void ABUpdateManager::SaveStreamVersionToLocal() {
+    if (m_szStreamAssetVer.empty() || m_szStreamAssetVer == kNoVersion) return;
+    if (ALCommonUtility::VersionMax(m_szStreamAssetVer, m_szLocalResVer)) return;
+    SaveLocalVersion(m_szStreamAssetVer);
+}
+
+// --- extraction ------------------------------------------------------------------------
+
+void ABUpdateManager::UnCompressFileProgress(const std::string& strPath, DGUnCompressionProgress dgProgress) {
+    m_dgUnCompressionProgress = std::move(dgProgress);
+    m_nUnCompressFileCount = 0;
+    StartCoroutine(Extract(strPath, CResPath::GetLocalPath(""), kExtractBufferSize));
+}
+
+void ABUpdateManager::ReportUnCompression(float fProgress) const {
+    if (m_dgUnCompressionProgress) m_dgUnCompressionProgress(fProgress);
+}
+
+platform::Routine ABUpdateManager::Extract(std::string zipFilePath, std::string extractPath, int bufferSize) {
+    extractPath = Slashed(std::move(extractPath));
+    m_fPerOverPencent = 0.f;
+    m_tii.reset();
+    ABZipExtract archive(static_cast<std::size_t>(std::max(bufferSize, 1)));
+    const bool opened = archive.Open(zipFilePath, extractPath);
+    const double byteTotal = opened && m_nUnCompressFileCount == 0 ? static_cast<double>(archive.TotalBytes()) : 0.0;
+    int files = 0;
+    for (ABZipExtract::EStep step = opened ? archive.Next() : ABZipExtract::EStep::Failed;
+         step != ABZipExtract::EStep::End; step = archive.Next()) {
+        if (step == ABZipExtract::EStep::Failed) {
+            m_strUnCompressError = archive.Error();
+            TCK::TERRO("Extract " + zipFilePath + " failed: " + m_strUnCompressError);
+            ReportUnCompression(UnCompressFailed);
+            co_return;
+        }
+        if (step == ABZipExtract::EStep::Folder) continue;
+        ++files;
+        RecordTimes(archive.FilePath());
+        const double fraction = m_nUnCompressFileCount != 0
+                                    ? static_cast<double>(files) / m_nUnCompressFileCount
+                                    : (byteTotal > 0 ? static_cast<double>(archive.BytesRead()) / byteTotal : 0.0);
+        if (fraction >= 1.0) {
+            archive.Close();
+            ReportUnCompression(1.f);
+            co_return;
+        }
+        if (fraction >= m_fPerOverPencent + 0.1) {
+            ReportUnCompression(static_cast<float>(fraction));
+            m_fPerOverPencent = static_cast<float>(fraction + 0.1);
+            co_yield nullptr;
+        }
+    }
+    // Fewer files than announced, or entries without bytes: still done once the last is written.
+    ReportUnCompression(1.f);
+}
+
+void ABUpdateManager::RecordTimes(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (!m_tii) {
+        m_tii.emplace();
+        m_szRecordDir = folder;
+        return;
+    }
+    if (folder == m_szRecordDir) return;
+    TCK::LOG("解压:" + m_szRecordDir + "  耗时:" + Seconds(m_tii->time()) + "秒");
+    m_szRecordDir = folder;
+    m_tii.emplace();
+}

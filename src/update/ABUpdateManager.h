@@ -1,0 +1,109 @@
+#pragma once
+// ABUpdateManager: the component that owns the client's resource versions
+// (installed, shipped in the package, remote target), reads the version list,
+// unpacks the shipped archive on the first start after an install and
+// unpacks downloaded step archives over the local resource root.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/DTTick.h"
+#include "foundation/TextEncoding.h"
+#include "platform/GameObject.h"
+#include "platform/Routine.h"
+#include "update/ALDownload.h"
+
+class ABUpdateManager final : public platform::Component {
+public:
+    // Extraction progress: a fraction, exactly 1 once done, -3 when storage is
+    // short for the shipped archive, UnCompressFailed when it cannot be unpacked.
+    using DGUnCompressionProgress = std::function<void(float)>;
+    // A shipped file's address and its bytes, or none when it cannot be read.
+    using DGLoadHybrid = std::function<void(const std::string& address, const std::optional<encoding::Bytes>& bytes)>;
+
+    // Reported when an archive is unreadable or damaged, holds an entry outside
+    // its root, or the storage fails while unpacking. Below the storage-shortage
+    // range, so no caller mistakes it for one; the archive's version is not saved.
+    static constexpr float UnCompressFailed = -10.f;
+    static constexpr int kExtractBufferSize = 4096;
+
+    ABUpdateManager();
+
+    static ABUpdateManager* Inst() { return m_inst; }
+    // The instance's versions; "0.0.0" without an instance.
+    static std::string _LocalResVersion();
+    static void _LocalResVersion(std::string szVersion);
+    static std::string _RemoteResVersion();
+
+    // Keeps the version list's lines, sets the remote version and reads the
+    // local one; false, with an error record, for a list without lines.
+    bool Init(std::string_view szVersionListText, std::string szRemoteVersion);
+    // Remote version back to "0.0.0"; ends every download (a read ended so
+    // reports nothing).
+    void Clear();
+    void ParseLocalVersion();
+    void SaveLocalVersion(const std::string& szVersion);
+
+    bool IsNeedUpdateRes() const;
+    // Bytes of all steps from the local to the remote version.
+    int GetUpdateResFileSizeTotal() const;
+    std::int64_t ZipFileLength() const { return m_nZipFileLength; }
+    const std::vector<std::string>& VersionList() const { return m_arrVersionList; }
+    const std::string& StreamAssetVer() const { return m_szStreamAssetVer; }
+    int UnCompressFileCount() const { return m_nUnCompressFileCount; }
+    // What made the last extraction report UnCompressFailed.
+    const std::string& UnCompressError() const { return m_strUnCompressError; }
+
+    // First-install check: reads the stream version file and, when the shipped
+    // version is higher than the installed one, copies and unpacks the shipped
+    // archive; reports through dgProgress.
+    void TryUnCompression(DGUnCompressionProgress dgProgress);
+    // Records the shipped version as installed unless the installed one is higher.
+    void SaveStreamVersionToLocal();
+    // Unpacks a downloaded archive into the local resource root, progress by bytes.
+    void UnCompressFileProgress(const std::string& strPath, DGUnCompressionProgress dgProgress);
+    // The host's copy progress, a fraction as text.
+    void CopyFileProgress(const std::string& strProgress);
+
+    void LoadHybridForStreamAOT(const std::string& itemPath, DGLoadHybrid dg);
+    void LoadHybridForStreamHOT(const std::string& itemPath, DGLoadHybrid dg);
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    using DGReadDone = std::function<void(const std::optional<encoding::Bytes>& bytes)>;
+
+    void ReadPlain(const std::string& url, DGReadDone done);
+    void OnLoadStreamAssetVerCompleted(const std::optional<encoding::Bytes>& bytes);
+    void CopyUnCompressFile();
+    void CopyUnCompressFileProgress(float fProgress);
+    platform::Routine Extract(std::string zipFilePath, std::string extractPath, int bufferSize);
+    void ReportUnCompression(float fProgress) const;
+    void RecordTimes(const std::string& path);
+
+    static ABUpdateManager* m_inst;
+
+    std::string m_szRemoteResVer = "0.0.0";
+    std::string m_szLocalResVer = "0.0.0";
+    std::vector<std::string> m_arrVersionList;
+    DGUnCompressionProgress m_dgUnCompressionProgress;
+    int m_nUnCompressFileCount = 0;
+    std::string m_szStreamAssetVer;
+    std::int64_t m_nZipFileLength = 0;
+    DTTick m_tm;
+    bool m_bCopying = false;
+    std::string m_szRecordDir;
+    std::optional<DTTick> m_tii;
+    float m_fPerOverPencent = 0.f;
+    std::string m_strUnCompressError;
+    DGLoadHybrid dgOnCompleteHybridForStreamAOT;
+    DGLoadHybrid dgOnCompleteHybridForStreamHOT;
+    ALDownload m_Download;
+};

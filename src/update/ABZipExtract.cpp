@@ -1,0 +1,171 @@
+#include "update/ABZipExtract.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Normalised(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+std::string ZipError(zip_t* archive) { return archive ? zip_strerror(archive) : "no archive"; }
+
+std::string OpenError(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// Writes all of data, retrying short and interrupted writes.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+ABZipExtract::ABZipExtract(std::size_t bufferSize) : m_buffer(std::max<std::size_t>(bufferSize, 1)) {}
+
+ABZipExtract::~ABZipExtract() { Close(); }
+
+bool ABZipExtract::IsConfinedName(const std::string& name) {
+    const std::string path = Normalised(name);
+    if (path.empty() || path.front() == '/') return false;
+    if (path.size() >= 2 && path[1] == ':') return false;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        if (path.compare(begin, end - begin, "..") == 0) return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+bool ABZipExtract::Open(const std::string& zipPath, const std::string& root) {
+    Close();
+    m_strRoot = Normalised(root);
+    m_nNext = m_nBytesRead = 0;
+    m_setFolders.clear();
+    m_strError.clear();
+    int code = 0;
+    m_archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &code);
+    if (!m_archive) {
+        Fail("cannot open " + zipPath + ": " + OpenError(code));
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    m_nEntries = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+    for (std::uint64_t i = 0; i < m_nEntries; ++i) {
+        const char* name = zip_get_name(m_archive, i, 0);
+        if (!name || !IsConfinedName(name)) {
+            Fail(std::string("entry outside the extraction root: ") + (name ? name : "(no name)"));
+            return false;
+        }
+    }
+    if (!EnsureFolder(m_strRoot)) {
+        Fail("cannot create " + m_strRoot);
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t ABZipExtract::TotalBytes() const {
+    std::uint64_t total = 0;
+    zip_stat_t st;
+    for (std::uint64_t i = 0; m_archive && i < m_nEntries; ++i) {
+        if (zip_stat_index(m_archive, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) total += st.size;
+    }
+    return total;
+}
+
+ABZipExtract::EStep ABZipExtract::Next() {
+    if (!m_archive) return m_strError.empty() ? EStep::End : EStep::Failed;
+    if (m_nNext >= m_nEntries) {
+        Close();
+        return EStep::End;
+    }
+    const std::uint64_t index = m_nNext++;
+    zip_stat_t st;
+    if (zip_stat_index(m_archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        return Fail("cannot read entry " + std::to_string(index) + ": " + ZipError(m_archive));
+    const std::string name = Normalised(st.name);
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    if (!folder.empty() && !EnsureFolder(m_strRoot + "/" + folder)) return Fail("cannot create folder " + folder);
+    if (slash == name.size() - 1) return EStep::Folder;
+    m_strFilePath = m_strRoot + "/" + name;
+    return WriteEntry(index, (st.valid & ZIP_STAT_SIZE) ? st.size : 0) ? EStep::File : EStep::Failed;
+}
+
+bool ABZipExtract::WriteEntry(std::uint64_t index, std::uint64_t size) {
+    zip_file_t* entry = zip_fopen_index(m_archive, index, 0);
+    if (!entry) {
+        Fail("cannot open entry " + m_strFilePath + ": " + ZipError(m_archive));
+        return false;
+    }
+    const int fd = ::open(m_strFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        zip_fclose(entry);
+        Fail("cannot create " + m_strFilePath + ": " + std::strerror(errno));
+        return false;
+    }
+    std::string error;
+    std::uint64_t written = 0;
+    while (error.empty()) {
+        const zip_int64_t n = zip_fread(entry, m_buffer.data(), m_buffer.size());
+        if (n < 0) error = "damaged entry " + m_strFilePath + ": " + zip_file_strerror(entry);
+        if (n <= 0) break;
+        if (!WriteAll(fd, m_buffer.data(), static_cast<std::size_t>(n)))
+            error = "cannot write " + m_strFilePath + ": " + std::strerror(errno);
+        written += static_cast<std::uint64_t>(n);
+        m_nBytesRead += static_cast<std::uint64_t>(n);
+    }
+    if (::close(fd) != 0 && error.empty()) error = "cannot write " + m_strFilePath + ": " + std::strerror(errno);
+    zip_fclose(entry);
+    if (error.empty() && written != size) error = "entry " + m_strFilePath + " ends early";
+    if (error.empty()) return true;
+    ::unlink(m_strFilePath.c_str());  // never leave a partial file behind
+    Fail(std::move(error));
+    return false;
+}
+
+bool ABZipExtract::EnsureFolder(const std::string& folder) {
+    if (m_setFolders.contains(folder)) return true;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) return false;
+    m_setFolders.insert(folder);
+    return true;
+}
+
+ABZipExtract::EStep ABZipExtract::Fail(std::string error) {
+    m_strError = std::move(error);
+    Close();
+    return EStep::Failed;
+}
+
+void ABZipExtract::Close() {
+    if (m_archive) zip_discard(m_archive);
+    m_archive = nullptr;
+}

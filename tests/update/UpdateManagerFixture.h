@@ -1,0 +1,120 @@
+#pragma once
+// Fixture of the resource-version tests: a player on a manual clock, the
+// engine folders in a temp folder, the desktop host installed, the update
+// manager on its own object and its progress reports captured. Folders,
+// host and path caches are put back afterwards.
+
+#include <zip.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "channel/NativeToolsSplit.h"
+#include "platform/Application.h"
+#include "platform/DesktopAndroidHost.h"
+#include "platform/HostMessages.h"
+#include "platform/PlayerFixture.h"
+#include "support/TempDir.h"
+#include "update/ABUpdateManager.h"
+#include "update/CResPath.h"
+
+namespace versiontest {
+
+// name -> content; a name ending in "/" is a folder entry.
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+inline void MakeZip(const std::string& path, const Entries& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, content] : entries) {
+        if (!name.empty() && name.back() == '/') {
+            ASSERT_GE(zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8), 0) << name;
+            continue;
+        }
+        // libzip copies the data when the archive is closed, so keep it alive until then.
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The stream version file as the build writes it: a mark, then UTF-16LE.
+inline std::string StreamVersionBytes(const std::string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+class UpdateManagerTest : public platform::test::PlayerTest {
+protected:
+    UpdateManagerTest()
+        : m_stream(platform::Application::StreamingAssetsPath()),
+          m_persistent(platform::Application::PersistentDataPath()) {
+        platform::Application::SetStreamingAssetsPath(m_dir / "stream");
+        platform::Application::SetPersistentDataPath(m_dir / "persist");
+        std::filesystem::create_directories(m_dir / "stream");
+        std::filesystem::create_directories(m_dir / "persist");
+        CResPath::ResetCache();
+        NativeToolsSplit::Reset();
+        platform::HostMessages::Clear();
+        platform::AndroidHost::Set(m_host);
+        m_object = platform::GameObject::Create("AppCore");
+        m_manager = m_object->AddComponent<ABUpdateManager>();
+    }
+    ~UpdateManagerTest() override {
+        platform::AndroidHost::Set(nullptr);
+        NativeToolsSplit::Reset();
+        platform::Application::SetStreamingAssetsPath(m_stream);
+        platform::Application::SetPersistentDataPath(m_persistent);
+        CResPath::ResetCache();
+    }
+    void TearDown() override {
+        platform::test::PlayerTest::TearDown();
+        platform::HostMessages::Clear();
+    }
+
+    ABUpdateManager::DGUnCompressionProgress Recorder() {
+        return [this](float f) { m_reports.push_back(f); };
+    }
+
+    // Runs frames until a report of 1 or below 0 arrived (reads and copies run
+    // on other threads, so each frame yields briefly); false after maxFrames.
+    bool RunUntilFinal(int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (!m_reports.empty() && (m_reports.back() >= 1.f || m_reports.back() < 0.f)) return true;
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+
+    std::string LocalRoot() const { return (m_dir.Path() / "persist" / "ab_ad").string(); }
+
+    testsupport::TempDir m_dir;
+    std::string m_stream;
+    std::string m_persistent;
+    std::shared_ptr<platform::DesktopAndroidHost> m_host = std::make_shared<platform::DesktopAndroidHost>(
+        platform::DesktopAndroidHost::Settings{.packageName = "com.marl.gest", .externalStorageDir = "/sdcard"});
+    platform::GameObject* m_object = nullptr;
+    ABUpdateManager* m_manager = nullptr;
+    std::vector<float> m_reports;
+};
+
+}  // namespace versiontest

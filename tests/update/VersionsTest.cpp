@@ -1,0 +1,238 @@
+// Version comparison, the version list, the stream version file and the
+// first-install check with its copy through the desktop host.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "foundation/TextEncoding.h"
+#include "tables/CFileMiddle.h"
+#include "update/ABResVersions.h"
+#include "update/ALCommonUtility.h"
+#include "update/UpdateManagerFixture.h"
+
+namespace {
+
+using versiontest::Entries;
+using versiontest::MakeZip;
+using versiontest::ReadText;
+using versiontest::StreamVersionBytes;
+using versiontest::UpdateManagerTest;
+using versiontest::WriteText;
+
+struct CompareCase {
+    const char* szOld;
+    const char* szNew;
+    bool bNewer;
+    bool bMalformed;
+};
+
+
+TEST(VersionMaxTest, ComparesPartByPartAndCountsMalformedAsNewer) {
+    const CompareCase cases[] = {
+        {"1.2", "1.2.0", true, false},
+        {"1.2.0", "1.2", false, false},
+        {"1.0.9", "1.0.10", true, false},
+        {"1.0.10", "1.0.9", false, false},
+        {"1.0.0", "1.0.0", false, false},
+        {"0.0.0", "1.0.0", true, false},
+        {"1.0.0", "0.0.0", false, false},
+        {"2.0", "1.9.9.9", false, false},
+        {"1.2.3.4", "1.2.3.5", true, false},
+        {"0.0.0", "2147483647.0", true, false},
+        {"abc", "1.0.0", true, true},
+        {"1.0.0", "", true, true},
+        {"1", "1.0", true, true},
+        {"1.0.0.0.0", "1.0", true, true},
+        {"1.-1", "1.0", true, true},
+        {"1..0", "1.0", true, true},
+        {"1.0", "1.0 ", true, true},
+        {"1.0", "1.2147483648", true, true},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(std::string(c.szOld) + " vs " + c.szNew);
+        platform::test::LogCapture log;
+        EXPECT_EQ(ALCommonUtility::VersionMax(c.szOld, c.szNew), c.bNewer);
+        EXPECT_EQ(log.Count(platform::LogType::Error), c.bMalformed ? 2 : 0);
+        if (c.bMalformed) {
+            EXPECT_TRUE(log.Has(platform::LogType::Error,
+                                std::string("##VersionMax Error szOld = ") + c.szOld + ",szNew = " + c.szNew));
+        }
+    }
+}
+
+TEST(VersionListTest, SplitsLinesAndReadsOptionalSizes) {
+    EXPECT_EQ(ABVersionList::SplitLines("1.0.1|100\r\n\r\n1.0.2|200\n1.0.3\n\n"),
+              (std::vector<std::string>{"1.0.1|100", "1.0.2|200", "1.0.3"}));
+    EXPECT_TRUE(ABVersionList::SplitLines("\r\n\n").empty());
+
+    const struct {
+        const char* line;
+        const char* version;
+        int size;
+    } cases[] = {{"1.0.1|100", "1.0.1", 100}, {"1.0.3", "1.0.3", 0}, {"1.0.4|x", "1.0.4", 0},
+                 {"1.0.5|7|extra|fields", "1.0.5", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ST_VersionStep step = ABVersionList::ParseLine(c.line);
+        EXPECT_EQ(step.szVersion, c.version);
+        EXPECT_EQ(step.nSize, c.size);
+    }
+
+    const std::vector<std::string> lines{"1.0.1|100", "1.0.2|200", "1.0.3", "1.0.4|400"};
+    const auto steps = ABVersionList::StepsBetween(lines, "1.0.1", "1.0.3");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].szVersion, "1.0.2");
+    EXPECT_EQ(steps[1].szVersion, "1.0.3");
+}
+
+TEST(StreamVersionTest, ParsesFieldsAfterTheMark) {
+    const struct {
+        std::string text;
+        const char* version;
+        int count;
+        std::int64_t length;
+    } cases[] = {
+        {"1.0.0:300:5000000000\r\n", "1.0.0", 300, 5000000000LL},
+        {"1.0.0:300", "1.0.0", 300, 0},
+        {"1.0.0", "1.0.0", 0, 0},
+        {"1.0.0:many:big", "1.0.0", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string raw = StreamVersionBytes(c.text);
+        const auto parsed = ST_StreamVersion::Parse(encoding::Bytes(raw.begin(), raw.end()));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->szVersion, c.version);
+        EXPECT_EQ(parsed->nFileCount, c.count);
+        EXPECT_EQ(parsed->nZipFileLength, c.length);
+    }
+    EXPECT_FALSE(ST_StreamVersion::Parse(encoding::Bytes{0xFF}).has_value());
+}
+
+using ResVersionTest = UpdateManagerTest;
+
+TEST_F(ResVersionTest, InitReadsTheListAndSumsTheStepsToTheRemoteVersion) {
+    EXPECT_EQ(ABUpdateManager::Inst(), m_manager);
+    EXPECT_EQ(ABUpdateManager::_RemoteResVersion(), "0.0.0");
+    m_manager->SaveLocalVersion("1.0.1");
+
+    EXPECT_FALSE(m_manager->Init("\r\n", "1.0.3"));
+    EXPECT_TRUE(m_log.Has(platform::LogType::Error, "▲▲▲ Update Init Error"));
+
+    ASSERT_TRUE(m_manager->Init("1.0.1|100\n1.0.2|200\r\n1.0.3\n", "1.0.3"));
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+    EXPECT_EQ(ABUpdateManager::_RemoteResVersion(), "1.0.3");
+    EXPECT_TRUE(m_manager->IsNeedUpdateRes());
+    EXPECT_EQ(m_manager->GetUpdateResFileSizeTotal(), 200);
+
+    ASSERT_TRUE(m_manager->Init("1.0.2|2000000000\n1.0.3|2000000000\n", "1.0.3"));
+    EXPECT_EQ(m_manager->GetUpdateResFileSizeTotal(), std::numeric_limits<int>::max());
+
+    ASSERT_TRUE(m_manager->Init("1.0.1|100\n", "1.0.1"));
+    EXPECT_FALSE(m_manager->IsNeedUpdateRes());
+    EXPECT_EQ(m_manager->GetUpdateResFileSizeTotal(), 0);
+
+    m_manager->Clear();
+    EXPECT_EQ(ABUpdateManager::_RemoteResVersion(), "0.0.0");
+}
+
+TEST_F(ResVersionTest, FirstInstallCopiesAndUnpacksTheShippedArchive) {
+    Entries entries{{"ab_ad/", ""}};
+    for (int i = 0; i < 20; ++i) entries.emplace_back("ab_ad/res/f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    MakeZip(m_dir / "stream/ab_ad.zip", entries);
+    WriteText(m_dir / "stream/StreamVersion.txt", StreamVersionBytes("1.0.0:20:1000\r\n"));
+    WriteText(LocalRoot() + "/stale.txt", "left from an old install");
+
+    m_manager->TryUnCompression(Recorder());
+    ASSERT_TRUE(RunUntilFinal());
+
+    EXPECT_EQ(m_reports.back(), 1.f);
+    EXPECT_EQ(std::count(m_reports.begin(), m_reports.end(), 1.f), 1);
+    EXPECT_TRUE(std::is_sorted(m_reports.begin(), m_reports.end()));
+    EXPECT_EQ(m_manager->StreamAssetVer(), "1.0.0");
+    EXPECT_EQ(m_manager->ZipFileLength(), 1000);
+    const auto calls = m_host->Calls();
+    ASSERT_FALSE(calls.empty());
+    const auto& copy = calls.back();
+    EXPECT_EQ(copy.method, "CopyAssets");
+    EXPECT_EQ(copy.args, (std::vector<std::string>{"ab_ad.zip", m_dir / "persist/ab_ad.zip", "AppCore"}));
+    EXPECT_EQ(ReadText(LocalRoot() + "/res/f19.txt"), "file 19");
+    EXPECT_FALSE(std::filesystem::exists(LocalRoot() + "/stale.txt"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "persist/ab_ad.zip"));
+
+    m_manager->SaveStreamVersionToLocal();
+    m_manager->ParseLocalVersion();
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+}
+
+TEST_F(ResVersionTest, NoCopyWhenTheShippedVersionIsNotNewerOrUnreadableOrStorageIsShort) {
+    const struct {
+        const char* name;
+        const char* localVersion;  // none: no local version file
+        const char* streamText;    // none: no stream version file
+        float report;
+        const char* savedAfter;  // none: not saved (only a report of 1 leads to saving)
+    } cases[] = {
+        {"equal", "1.0.0", "1.0.0:20", 1.f, "1.0.0"},
+        {"older", "1.0.2", "1.0.0:20", 1.f, "1.0.2"},
+        {"unreadable", nullptr, nullptr, 1.f, "0.0.0"},
+        {"storage", nullptr, "1.0.0:20:999999999999", -3.f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "persist");
+        std::filesystem::remove(m_dir / "stream/StreamVersion.txt");
+        if (c.localVersion) m_manager->SaveLocalVersion(c.localVersion);
+        if (c.streamText) WriteText(m_dir / "stream/StreamVersion.txt", StreamVersionBytes(c.streamText));
+        m_reports.clear();
+        const std::size_t calls = m_host->Calls().size();
+
+        m_manager->TryUnCompression(Recorder());
+        ASSERT_TRUE(RunUntilFinal());
+        EXPECT_EQ(m_reports, std::vector<float>{c.report});
+        EXPECT_EQ(m_host->Calls().size(), calls);  // nothing copied
+
+        if (!c.savedAfter) continue;
+        m_manager->SaveStreamVersionToLocal();
+        m_manager->ParseLocalVersion();
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), c.savedAfter);
+    }
+}
+
+TEST_F(ResVersionTest, ClearEndsAReadWithoutAReport) {
+    WriteText(m_dir / "stream/StreamVersion.txt", StreamVersionBytes("1.0.0:20"));
+    m_manager->TryUnCompression(Recorder());
+    m_manager->Clear();
+    Frames(20);
+    EXPECT_TRUE(m_reports.empty());
+}
+
+TEST_F(ResVersionTest, ACopyTheHostCannotStartFailsInsteadOfWaiting) {
+    WriteText(m_dir / "stream/StreamVersion.txt", StreamVersionBytes("1.0.0:20"));
+    platform::AndroidHost::Set(nullptr);
+    m_manager->TryUnCompression(Recorder());
+    ASSERT_TRUE(RunUntilFinal());
+    EXPECT_EQ(m_reports, std::vector<float>{ABUpdateManager::UnCompressFailed});
+    EXPECT_NE(m_manager->UnCompressError().find("CopyAssets"), std::string::npos);
+}
+
+TEST_F(ResVersionTest, ShippedFileReadsHandBytesOrNothing) {
+    WriteText(m_dir / "stream/code.bin", "AOT");
+    std::vector<std::pair<std::string, bool>> results;
+    const auto record = [&results](const std::string& address, const std::optional<encoding::Bytes>& bytes) {
+        results.emplace_back(address + "=" + (bytes ? std::string(bytes->begin(), bytes->end()) : ""), bytes.has_value());
+    };
+    m_manager->LoadHybridForStreamAOT(m_dir / "stream/code.bin", record);
+    m_manager->LoadHybridForStreamHOT(m_dir / "stream/missing.bin", record);
+    for (int i = 0; i < 3000 && results.size() < 2; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(results.size(), 2u);
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results[0], std::make_pair(m_dir / "stream/code.bin" + "=AOT", true));
+    EXPECT_EQ(results[1], std::make_pair(m_dir / "stream/missing.bin" + "=", false));
+}
+
+}  // namespace
