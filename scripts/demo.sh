@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Runs the client's start-up against the local server: starts
-# preflight-devserver on a free port with the sample server files, points the
-# player's settings at it and runs preflight-player in this terminal
-# (interactive on a terminal, otherwise --headless --answer ok). The server
-# is stopped when the script ends. Arguments go to the player.
+# preflight-devserver on a free port with a copy of the sample server folder
+# the build wrote (its version file rewritten to name that port as the
+# resource server), points the player's settings at it and runs
+# preflight-player in this terminal on the sample client package (shipped
+# resources 1.0.0; the server offers 1.0.2). Interactive on a terminal,
+# otherwise --headless --answer ok. The server is stopped when the script
+# ends. Arguments go to the player.
 #
 #   scripts/demo.sh [player options...]
 #
 # Environment: DEMO_BUILD (the build folder; default build/test), DEMO_UNTIL
-# (default state1), DEMO_MAX_SECONDS (default 120), DEMO_HOME (the player's
-# --home; default a fresh folder removed afterwards).
+# (default state1: the version check, and with it the update, is not built
+# yet, so the demo stops where it would begin), DEMO_MAX_SECONDS (default
+# 120), DEMO_HOME (the player's --home; default a fresh folder removed
+# afterwards).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,7 +22,9 @@ build="${DEMO_BUILD:-$root/build/test}"
 
 player="$build/apps/player/preflight-player"
 devserver="$build/apps/devserver/preflight-devserver"
-for program in "$player" "$devserver"; do
+release="$build/apps/release/preflight-release"
+samples="$build/samples"
+for program in "$player" "$devserver" "$release"; do
   if [ ! -x "$program" ]; then
     echo "demo: $program is missing; build first (make demo does)" >&2
     exit 1
@@ -36,7 +43,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$devserver" --root "$root/samples/content/server" --port 0 >"$work/devserver.out" 2>"$work/devserver.err" &
+if [ ! -f "$samples/server/VersionList.txt" ] || [ ! -f "$samples/client/StreamingAssets/ab_ad.zip" ]; then
+  echo "demo: the sample release is missing under $samples; build first (make demo does)" >&2
+  exit 1
+fi
+cp -R "$samples/server" "$work/server"
+
+"$devserver" --root "$work/server" --port 0 >"$work/devserver.out" 2>"$work/devserver.err" &
 server_pid=$!
 
 # The server's first line names the address it listens on.
@@ -55,16 +68,23 @@ if [ -z "$address" ]; then
   echo "demo: the devserver did not report its address" >&2
   exit 1
 fi
-echo "demo: devserver at $address serving samples/content/server" >&2
+echo "demo: devserver at $address serving the sample server folder" >&2
+
+# The version file's resource server is this devserver.
+sed "s|@RESOURCE_URL@|$address|g" "$root/samples/content/server-src/Update.ini" >"$work/Update.ini.txt"
+"$release" verfile "$work/Update.ini.txt" "$work/server/ab_ad/Update.ini"
 
 # The core's addresses are host and path prefix; it adds the scheme itself.
+# The application version is the sample package's, so no package update is
+# offered.
 host="${address#http://}"
 cat >"$work/settings.json" <<JSON
-{"_UPDATEINIURL_": "$host", "_NOTICEURL_": "$host", "_VERCONFIGURL_": "$host", "_URLFROMWEB_": false}
+{"_UPDATEINIURL_": "$host", "_NOTICEURL_": "$host", "_VERCONFIGURL_": "$host", "_URLFROMWEB_": false,
+ "_APPVERTION_": "1.0.0"}
 JSON
 
 home="${DEMO_HOME:-$work/home}"
-args=(--home "$home" --settings "$work/settings.json"
+args=(--home "$home" --settings "$work/settings.json" --streaming "$samples/client/StreamingAssets"
       --until "${DEMO_UNTIL:-state1}" --max-seconds "${DEMO_MAX_SECONDS:-120}")
 if [ -t 0 ] && [ -t 1 ]; then
   args+=(--answer ask)

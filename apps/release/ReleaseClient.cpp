@@ -70,12 +70,16 @@ void WriteVerFile(const std::string& inPath, const std::string& outPath) {
     std::ostringstream ss;
     ss << in.rdbuf();
     std::string text = ss.str();
-    // The client keeps a leading mark as part of the first line, so none is written.
+    // The client picks a downloaded body's encoding by its byte-order mark,
+    // so the UTF-16 LE mark is written in place of the source's UTF-8 one.
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     // A file in another encoding would otherwise reach the clients as replacement characters.
     if (const std::size_t bad = FirstBadUtf8(text); bad != std::string_view::npos)
         throw ReleaseError(inPath + " is not UTF-8 text (byte " + std::to_string(bad) + ")");
-    WriteBytes(outPath, encoding::Utf8ToUtf16Le(text));
+    encoding::Bytes bytes(std::begin(encoding::kUtf16LeBom), std::end(encoding::kUtf16LeBom));
+    const encoding::Bytes body = encoding::Utf8ToUtf16Le(text);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    WriteBytes(outPath, bytes);
 }
 
 }  // namespace release

@@ -55,8 +55,8 @@ void PublishStep(const std::string& oldDir, const std::string& newDir, const std
 void WriteClient(const std::string& releaseDir, const std::string& version, const std::string& streamingDir,
                  const Progress& progress = {});
 
-// UTF-8 text (a leading UTF-8 mark dropped) to UTF-16 LE without a mark, the
-// form the client parses version and notice files in.
+// UTF-8 text (a leading UTF-8 mark dropped) to UTF-16 LE with its mark
+// FF FE, the form the client decodes version and notice files from.
 void WriteVerFile(const std::string& inPath, const std::string& outPath);
 
 // One archive entry: its name and the file it holds.

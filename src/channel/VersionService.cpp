@@ -18,6 +18,8 @@
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
 #include "tables/CTBLInfo_BaseStatic.h"
+#include "update/ABAppPackage.h"
+#include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
 #include "update/AppPath.h"
 
@@ -228,3 +230,18 @@ void VersionService::PreAPKVersion() {
     const std::string folder = AppPath::APKPath();
     if (!XTFile::ExistDirectory(folder)) XTFile::CreateDirectory(folder);
 }
+
+// ---- Application package download ----
+
+bool VersionService::TryToDownLoadApp(OnDownload_ProgressEx fnProgress, OnSingleDownload_WriteCompleted fnCompleted,
+                                      OnDownload_Error fnError) {
+    ABUpdateManager* manager = ABUpdateManager::Inst();
+    if (!m_apkVersion || strutil::EqualsIgnoreCase(m_apkVersion->URL, "null") || !manager) return false;
+    PreAPKVersion();
+    const std::string& url = m_apkVersion->URL;
+    manager->StartUpdateApp(url, ABAppPackage::FilePath(url), std::move(fnProgress), std::move(fnCompleted),
+                            std::move(fnError), m_apkVersion->FileMD5);
+    return true;
+}
+
+// ---- end of application package download ----

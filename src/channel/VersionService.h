@@ -16,6 +16,7 @@
 #include "channel/VersionRecords.h"
 #include "platform/Routine.h"
 #include "startup/OnComFunc.h"
+#include "update/IDownloadUnit.h"
 
 struct CAppCoreSettings;
 
@@ -56,6 +57,15 @@ public:
     bool NeedUpdateApp();
     static void ClearAPKVersion();
     static void PreAPKVersion();
+
+    // ---- Application package download ----
+    // Starts the package download into the package folder with the three
+    // callbacks; the file reaches fnCompleted without error only when its MD5
+    // is the record's. False when there is no downloadable record or no
+    // update manager to run the download.
+    bool TryToDownLoadApp(OnDownload_ProgressEx fnProgress, OnSingleDownload_WriteCompleted fnCompleted,
+                          OnDownload_Error fnError);
+    // ---- end of application package download ----
 
     // The translation of `id` in the configured language; "" when unknown.
     std::string GetLanguageTranslator(int id) const;

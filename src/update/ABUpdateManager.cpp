@@ -12,9 +12,12 @@
 #include "platform/Application.h"
 #include "platform/Console.h"
 #include "tables/CFileMiddle.h"
+#include "tables/CTBLInfo_BaseStatic.h"
+#include "update/ABAppPackage.h"
 #include "update/ABResVersions.h"
 #include "update/ABZipExtract.h"
 #include "update/ALCommonUtility.h"
+#include "update/ALUpdateUtils.h"
 #include "update/CResPath.h"
 
 ABUpdateManager* ABUpdateManager::m_inst = nullptr;
@@ -45,7 +48,10 @@ void ABUpdateManager::Awake() {
     RegisterMessage("CopyFileProgress", [this](const std::string& text) { CopyFileProgress(text); });
 }
 
-void ABUpdateManager::Update() { m_Download.Update(); }
+void ABUpdateManager::Update() {
+    m_Download.Update();
+    DriveUpdateTasks();
+}
 
 void ABUpdateManager::OnDestroy() {
     Clear();
@@ -268,3 +274,124 @@ void ABUpdateManager::RecordTimes(const std::string& path) {
     m_szRecordDir = folder;
     m_tii.emplace();
 }
+
+// ---- Application package update ----
+
+void ABUpdateManager::StartUpdateApp(const std::string& szRemotePath, const std::string& szLocalPath,
+                                     OnDownload_ProgressEx fnProgerss, OnSingleDownload_WriteCompleted fnCompleted,
+                                     OnDownload_Error _fnError, const std::string& szFileMD5) {
+    platform::Console::Log("##StartUpdateApp szRemotePath = " + szRemotePath + ",szLocalPath = " + szLocalPath);
+    m_Download.DownLoadByEngineWebRequest(szRemotePath, szLocalPath, std::move(fnProgerss),
+                                          ABAppPackage::Verified(szLocalPath, szFileMD5, std::move(fnCompleted)),
+                                          std::move(_fnError));
+}
+
+// ---- end of application package update ----
+
+// ---- Resource update batches ----------------------------------------------------------
+
+std::string ABUpdateManager::GetUpdateResFileSize() const { return ALUpdateUtils::TransSize(GetUpdateResFileSizeTotal()); }
+
+std::string ABUpdateManager::GetZipSize() const {
+    const std::vector<ST_VersionStep> steps = ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
+    if (steps.empty() || steps.front().nSize <= 0) return "UnKnow";
+    return ALUpdateUtils::TransSize(steps.front().nSize);
+}
+
+void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
+    m_fnUpdateResProgress = fnProgress;
+    m_fnUpdateResCompleted = fnCompleted;
+    auto task = std::make_unique<ALUpdateTask>(std::move(fnProgress), std::move(fnCompleted));
+    task->m_ResVer = m_szRemoteResVer;
+    std::vector<std::string> versions;
+    for (const ST_VersionStep& step : ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer))
+        versions.push_back(step.szVersion);
+    if (versions.empty()) {
+        if (task->m_fnCompleted) task->m_fnCompleted(CTBLInfo_BaseStatic::Inst().GetString(27), std::any{});
+        return;
+    }
+    auto batch = std::make_unique<ALUpdateBatch>();
+    batch->AddUpdateVersions(versions);
+    task->AddBatch(std::move(batch));
+    task->Start();
+    m_lstUpdateTask.push_back(std::move(task));
+}
+
+void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
+    m_fnUpdateResProgress = fnProgress;
+    m_fnUpdateResCompleted = fnCompleted;
+    const std::vector<ST_VersionStep> steps = ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
+    if (steps.empty()) {
+        if (fnCompleted) fnCompleted(CTBLInfo_BaseStatic::Inst().GetString(27), std::any{});
+        return;
+    }
+    const ST_VersionStep& step = steps.front();
+    auto batch = std::make_unique<ALUpdateBatchZip>();
+    batch->AddUpdateVersion(step.szVersion, step.nSize);
+    auto task = std::make_unique<ALUpdateTask>(std::move(fnProgress), std::move(fnCompleted), step.szVersion);
+    task->AddBatch(std::move(batch));
+    task->Start();
+    m_lstUpdateTask.push_back(std::move(task));
+}
+
+void ABUpdateManager::DriveUpdateTasks() {
+    for (std::size_t i = 0; i < m_lstUpdateTask.size();) {
+        ALUpdateTask& task = *m_lstUpdateTask[i];
+        task.CallProgress();
+        if (!task.IsCompleted()) {
+            task.Update();
+            ++i;
+            continue;
+        }
+        // Taken out first: the completion may start the next task.
+        std::unique_ptr<ALUpdateTask> done = std::move(m_lstUpdateTask[i]);
+        m_lstUpdateTask.erase(m_lstUpdateTask.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!done->HasError() && !done->m_ResVer.empty()) {
+            SaveLocalVersion(done->m_ResVer);
+            ParseLocalVersion();
+        }
+        done->CallCompleted();
+        done->Cleanup();
+    }
+}
+
+void ABUpdateManager::ApplyResZipStep(const std::string& szVersion, DGUnCompressionProgress dgProgress,
+                                      DGZipStepDone dgDone) {
+    UnCompressFileProgress(ALUpdateBatchZip::LocalZipPath(szVersion),
+                           [this, szVersion, dgProgress = std::move(dgProgress), dgDone = std::move(dgDone)](float f) {
+                               if (dgProgress) dgProgress(f);
+                               if (f < 0.f) {
+                                   // The archive stays unrecorded and is fetched again next start.
+                                   XTFile::DeleteFile(ALUpdateBatchZip::LocalZipPath(szVersion));
+                                   if (dgDone) dgDone("unpacking " + szVersion + ".zip failed: " + m_strUnCompressError);
+                               } else if (f >= 1.f) {
+                                   FinishResZipStep(szVersion, dgDone);
+                               }
+                           });
+}
+
+void ABUpdateManager::FinishResZipStep(const std::string& szVersion, const DGZipStepDone& dgDone) {
+    const std::string listPath = CResPath::GetLocalPath(szVersion + ".txt");
+    std::string error;
+    if (XTFile::ExistFile(listPath)) {
+        const std::vector<UpdateUnit> units = ALUpdateUtils::ParseUpdateFile(XTFile::ReadFileText(listPath).value_or(""));
+        XTFile::DeleteFile(listPath);
+        // Deletions are confined to the resource root like the archive's
+        // entries: one outside refuses them all.
+        for (const UpdateUnit& unit : units)
+            if (unit.m_eUpdateMode == eMode_Delete && !ALUpdateUtils::IsConfinedPath(unit.m_szPath))
+                error = "path outside the resource root: " + unit.m_szPath;
+        for (const UpdateUnit& unit : units)
+            if (error.empty() && unit.m_eUpdateMode == eMode_Delete) XTFile::DeleteFile(CResPath::GetLocalPath(unit.m_szPath));
+    }
+    XTFile::DeleteFile(ALUpdateBatchZip::LocalZipPath(szVersion));
+    if (error.empty()) {
+        SaveLocalVersion(szVersion);
+        ParseLocalVersion();
+    } else {
+        TCK::TERRO("Step " + szVersion + ": " + error);
+    }
+    if (dgDone) dgDone(error);
+}
+
+// ---- end of resource update batches ----------------------------------------------------

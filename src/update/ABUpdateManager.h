@@ -16,6 +16,7 @@
 #include "platform/GameObject.h"
 #include "platform/Routine.h"
 #include "update/ALDownload.h"
+#include "update/ALUpdateTask.h"
 
 class ABUpdateManager final : public platform::Component {
 public:
@@ -69,6 +70,35 @@ public:
     // The host's copy progress, a fraction as text.
     void CopyFileProgress(const std::string& strProgress);
 
+    // ---- Application package update ----
+    // Queues the package's resumable download on the manager's front; it
+    // starts on the next frame. With szFileMD5 announced, a finished file
+    // whose MD5 differs is deleted and completes with an error instead.
+    void StartUpdateApp(const std::string& szRemotePath, const std::string& szLocalPath,
+                        OnDownload_ProgressEx fnProgerss, OnSingleDownload_WriteCompleted fnCompleted,
+                        OnDownload_Error _fnError, const std::string& szFileMD5 = {});
+    // ---- end of application package update ----
+
+    // ---- Resource update batches ----
+    // Size texts: of all steps from local to remote, and of the first step
+    // ("UnKnow" when there is none or it gives no size).
+    std::string GetUpdateResFileSize() const;
+    std::string GetZipSize() const;
+    // Every step from local to remote file by file; the remote version is
+    // recorded when the whole task succeeds.
+    void StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted);
+    // The archive of the next step; the completion brings its version as the
+    // object, and the caller unpacks it with ApplyResZipStep.
+    void StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted);
+    // Unpacks the step's downloaded archive, applies the deletions of its list,
+    // records its version and deletes archive and list. dgDone gets an empty
+    // text on success; on failure an error text, and the version stays, so
+    // the next start fetches this step again.
+    using DGZipStepDone = std::function<void(const std::string& szError)>;
+    void ApplyResZipStep(const std::string& szVersion, DGUnCompressionProgress dgProgress, DGZipStepDone dgDone);
+    std::size_t UpdateTaskCount() const { return m_lstUpdateTask.size(); }
+    // ---- end of resource update batches ----
+
     void LoadHybridForStreamAOT(const std::string& itemPath, DGLoadHybrid dg);
     void LoadHybridForStreamHOT(const std::string& itemPath, DGLoadHybrid dg);
 
@@ -106,4 +136,10 @@ private:
     DGLoadHybrid dgOnCompleteHybridForStreamAOT;
     DGLoadHybrid dgOnCompleteHybridForStreamHOT;
     ALDownload m_Download;
+    // Resource update batches.
+    void DriveUpdateTasks();
+    void FinishResZipStep(const std::string& szVersion, const DGZipStepDone& dgDone);
+    OnUpdateTask_Progress m_fnUpdateResProgress;
+    OnUpdateTask_Completed m_fnUpdateResCompleted;
+    std::vector<std::unique_ptr<ALUpdateTask>> m_lstUpdateTask;
 };

@@ -1,10 +1,16 @@
 #include "update/ALUpdateUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <system_error>
+
+#include "foundation/StringUtil.h"
+#include "foundation/TextEncoding.h"
+#include "update/ALCommonUtility.h"
+#include "update/XTAppPath.h"
 
 namespace fs = std::filesystem;
 
@@ -100,4 +106,86 @@ void ALUpdateUtils::CompareDirectory(std::vector<std::string>& additions, std::v
     }
     additions.insert(additions.end(), dstFiles.begin(), dstFiles.end());
     deletions.insert(deletions.end(), srcFiles.begin(), srcFiles.end());
+}
+
+// ---- update lists, sizes and speeds ----
+
+std::string ALUpdateUtils::TransSize(std::int64_t nSize) {
+    char text[64];
+    if (nSize < 1048576) std::snprintf(text, sizeof text, "%.2f KB", static_cast<double>(nSize) / 1024.0);
+    else std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(nSize) / 1048576.0);
+    return text;
+}
+
+std::string ALUpdateUtils::GetSpeedText(std::int64_t bytesPerSecond) {
+    // Whole-number quotients, shown with one decimal; no group separators.
+    char text[64];
+    if (bytesPerSecond > 1048576) std::snprintf(text, sizeof text, "%.1fM/S", static_cast<double>(bytesPerSecond / 1048576));
+    else if (bytesPerSecond > 1024) std::snprintf(text, sizeof text, "%.1fKB/S", static_cast<double>(bytesPerSecond / 1024));
+    else std::snprintf(text, sizeof text, "%.1fB/S", static_cast<double>(bytesPerSecond));
+    return text;
+}
+
+std::string ALUpdateUtils::GetFileText(const std::vector<std::uint8_t>& bytes) {
+    const bool marked = (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ||
+                        (bytes.size() >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)));
+    if (marked) return encoding::DecodeByBom(bytes);
+    std::string text(bytes.size(), '?');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] < 128) text[i] = static_cast<char>(bytes[i]);
+    return text;
+}
+
+bool ALUpdateUtils::ParseUpdateUnit(const std::string& line, UpdateUnit& unit) {
+    const std::vector<std::string> fields = strutil::Split(line, '\t', false);
+    if (fields.size() != 3) return false;
+    unit.m_szPath = fields[0];
+    unit.m_iFileLength = strutil::ParseInt(fields[1]).value_or(0);
+    unit.m_eUpdateMode = static_cast<EUpdateMode>(strutil::ParseInt(fields[2]).value_or(0));
+    return true;
+}
+
+std::vector<UpdateUnit> ALUpdateUtils::ParseUpdateFile(const std::string& text) {
+    std::vector<UpdateUnit> units;
+    for (const std::string& line : strutil::Split(text, '\n', true)) {
+        UpdateUnit unit;
+        if (ParseUpdateUnit(line, unit)) units.push_back(std::move(unit));
+    }
+    return units;
+}
+
+std::string ALUpdateUtils::GetUpdateUnitText(const UpdateUnit& unit) {
+    return unit.m_szPath + "\t" + std::to_string(unit.m_iFileLength) + "\t" +
+           std::to_string(static_cast<int>(unit.m_eUpdateMode)) + "\n";
+}
+
+void ALUpdateUtils::Merge(MergeMap& dicMerge, const std::vector<UpdateUnit>& units, const std::string& version) {
+    for (const UpdateUnit& unit : units) {
+        const std::int32_t key = XTAppPath::StringHash(unit.m_szPath);
+        auto it = dicMerge.find(key);
+        if (it == dicMerge.end()) {
+            MergeUnit merged;
+            static_cast<UpdateUnit&>(merged) = unit;
+            merged.m_szVersion = version;
+            dicMerge.emplace(key, std::move(merged));
+            continue;
+        }
+        if (!ALCommonUtility::VersionMax(it->second.m_szVersion, version)) continue;
+        if (unit.m_eUpdateMode == eMode_Delete && it->second.m_eUpdateMode == eMode_Addtion) {
+            dicMerge.erase(it);
+            continue;
+        }
+        it->second.m_iFileLength = unit.m_iFileLength;
+        it->second.m_eUpdateMode = unit.m_eUpdateMode;
+        it->second.m_szVersion = version;
+    }
+}
+
+bool ALUpdateUtils::IsConfinedPath(const std::string& path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
+        path.find(':') != std::string::npos)
+        return false;
+    for (const std::string& part : strutil::Split(path, '/', false))
+        if (part == "..") return false;
+    return true;
 }

@@ -3,8 +3,11 @@
 // of two folders as relative paths, every file of a tree, and whether two
 // files hold the same bytes.
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "update/ALUpdateUnit.h"
 
 class ALUpdateUtils {
 public:
@@ -20,4 +23,23 @@ public:
     // Same length and same bytes. A missing or unreadable file is never the same.
     static bool IsSameFile(const std::string& path1, const std::string& path2);
     static bool MatchPattern(const std::string& name, const std::string& pattern);
+
+    // ---- update lists, sizes and speeds ----
+    // "{0:F2} KB" below 1 MiB, else "{0:F2} MB".
+    static std::string TransSize(std::int64_t nSize);
+    static std::string GetSpeedText(std::int64_t bytesPerSecond);
+    // A downloaded text by its byte-order mark; without one every byte above
+    // 127 reads as "?".
+    static std::string GetFileText(const std::vector<std::uint8_t>& bytes);
+    // Lines of exactly three TAB-separated fields: path, length, mode.
+    static std::vector<UpdateUnit> ParseUpdateFile(const std::string& text);
+    static bool ParseUpdateUnit(const std::string& line, UpdateUnit& unit);
+    static std::string GetUpdateUnitText(const UpdateUnit& unit);
+    // One step's units into the merged set: the higher step wins, a file added
+    // and deleted inside the range disappears.
+    static void Merge(MergeMap& dicMerge, const std::vector<UpdateUnit>& units, const std::string& version);
+    // A relative path that stays inside its root: not empty, not absolute, no
+    // ".." part, no back-slash or drive.
+    static bool IsConfinedPath(const std::string& path);
+    // ---- end of update lists ----
 };

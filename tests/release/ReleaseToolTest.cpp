@@ -163,12 +163,12 @@ TEST_F(ReleaseToolTest, ClientPackageAndStreamVersion) {
               expected);
 }
 
-TEST_F(ReleaseToolTest, VerFileIsUtf16WithoutMark) {
+TEST_F(ReleaseToolTest, VerFileIsMarkedUtf16) {
     Write("in.txt", "\xEF\xBB\xBF[Update]\n名=1\n");
     ASSERT_EQ(Cli({"verfile", m_tmp / "in.txt", m_tmp / "Update.ini"}), 0) << m_err.str();
     const std::string bytes = Read("Update.ini");
-    EXPECT_EQ(bytes.substr(0, 4), std::string("[\0U\0", 4));
-    EXPECT_EQ(encoding::Utf16LeToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\xFF\xFE[\0U\0", 6));
+    EXPECT_EQ(encoding::DecodeByBom(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
               "[Update]\n名=1\n");
 
     Write("gb.txt", "\xC3\x28 not utf-8");

@@ -1,0 +1,14 @@
+-- lua/logic/logic_021.lua (1.0.0)
+0	item_756	5299
+1	mail_162	69737
+2	quest_744	44298
+3	quest_829	96170
+4	hero_412	6772
+5	skill_671	49201
+6	pet_215	92909
+7	item_100	88023
+8	skill_285	4458
+9	quest_172	17552
+10	quest_878	2820
+11	hero_811	5134
+12	quest_59	75291

@@ -1,0 +1,10 @@
+-- lua/logic/logic_043.lua (1.0.0)
+0	quest_405	2
+1	map_208	63656
+2	hero_407	52310
+3	item_89	68870
+4	skill_572	48684
+5	quest_467	80010
+6	map_925	60349
+7	guild_266	14368
+8	mail_397	40497

@@ -1,0 +1,9 @@
+-- lua/logic/logic_006.lua (1.0.0)
+0	hero_980	84013
+1	guild_510	19408
+2	hero_319	55255
+3	quest_791	85339
+4	quest_161	91
+5	map_359	22430
+6	shop_796	41536
+7	hero_145	8116

@@ -1,0 +1,10 @@
+-- lua/logic/logic_015.lua (1.0.1)
+0	guild_651	5723
+1	guild_258	27800
+2	quest_322	42290
+3	item_81	90817
+4	guild_703	74431
+5	rank_774	83167
+6	shop_423	32447
+7	hero_303	11463
+8	mail_721	89560
