@@ -113,5 +113,6 @@ int main() {
                      oursOk ? "ok" : "FAILED", failures);
         return 1;
     }
+    for (const char* out : {"out-curl", "out-ours", "out-30fps"}) fs::remove_all(data / out);
     return 0;
 }
