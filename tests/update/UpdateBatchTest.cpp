@@ -1,0 +1,203 @@
+// The file-list resource update: list texts, merging, history and resumption
+// against the dev server, deletions confined to the local resource root.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "DevServer.h"
+#include "UpdateManagerFixture.h"
+#include "update/ALUpdateBatch.h"
+#include "update/ALUpdateUtils.h"
+#include "update/CResPath.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using versiontest::ReadText;
+using versiontest::WriteText;
+
+TEST(UpdateListTextTest, SizeAndSpeedTexts) {
+    struct Row { std::int64_t n; std::string size, speed; };
+    const Row rows[] = {{1048575, "1024.00 KB", "1023.0KB/S"}, {1048576, "1.00 MB", "1024.0KB/S"},
+                        {2048, "2.00 KB", "2.0KB/S"},          {5000000, "4.77 MB", "4.0M/S"},
+                        {100, "0.10 KB", "100.0B/S"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.n);
+        EXPECT_EQ(ALUpdateUtils::TransSize(row.n), row.size);
+        EXPECT_EQ(ALUpdateUtils::GetSpeedText(row.n), row.speed);
+    }
+}
+
+TEST(UpdateListTextTest, ParsesThreeFieldLinesAndReadsUnmarkedBytesAsAscii) {
+    const auto units = ALUpdateUtils::ParseUpdateFile("a.png\t10\t1\n\nbad line\nb\tx\ty\nc\t1\t2\textra\n");
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(ALUpdateUtils::GetUpdateUnitText(units[0]), "a.png\t10\t1\n");
+    EXPECT_EQ(ALUpdateUtils::GetUpdateUnitText(units[1]), "b\t0\t0\n");
+    EXPECT_EQ(ALUpdateUtils::GetFileText({'a', 0xC3, 0xA9}), "a??");
+    EXPECT_EQ(ALUpdateUtils::GetFileText({0xEF, 0xBB, 0xBF, 'a', 0xC3, 0xA9}), "a\xC3\xA9");
+}
+
+TEST(UpdateListTextTest, MergeKeepsTheNewestStep) {
+    MergeMap merged;
+    ALUpdateUtils::Merge(merged, ALUpdateUtils::ParseUpdateFile("a.png\t5\t0\nb.png\t100\t1\n"), "1.0.1");
+    ALUpdateUtils::Merge(merged, ALUpdateUtils::ParseUpdateFile("a.png\t0\t2\nb.png\t120\t1\n"), "1.0.2");
+    ALUpdateUtils::Merge(merged, ALUpdateUtils::ParseUpdateFile("b.png\t7\t1\n"), "1.0.0");
+    ASSERT_EQ(merged.size(), 1u);
+    const MergeUnit& b = merged.begin()->second;
+    EXPECT_EQ(b.m_szPath, "b.png");
+    EXPECT_EQ(b.m_iFileLength, 120);
+    EXPECT_EQ(b.m_szVersion, "1.0.2");
+}
+
+TEST(UpdateListTextTest, ConfinedPaths) {
+    const std::pair<std::string, bool> rows[] = {{"a/b.png", true},  {"a/..b", true},    {"../x", false},
+                                                 {"a/../../x", false}, {"/etc/x", false}, {"a\\..\\x", false},
+                                                 {"C:/x", false},     {"", false}};
+    for (const auto& [path, ok] : rows) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ALUpdateUtils::IsConfinedPath(path), ok);
+    }
+}
+
+// A server folder with the release layout: lists under Version/, files
+// under the step's folder.
+class UpdateBatchTest : public versiontest::UpdateManagerTest {
+protected:
+    UpdateBatchTest() {
+        fs::create_directories(m_dir.Path() / "site");
+        devserver::DevServerOptions options;
+        options.root = m_dir / "site";
+        m_server = std::make_unique<devserver::DevServer>(std::move(options));
+        m_server->Start();
+        CResPath::InitRemoteUrl(m_server->BaseUrl());
+    }
+    ~UpdateBatchTest() override {
+        m_server.reset();
+        CResPath::InitRemoteUrl("");
+    }
+
+    fs::path Res() const { return m_dir.Path() / "site" / "ab_ad" / "Res"; }
+    void Step(const std::string& version, const std::map<std::string, std::string>& files, const std::string& deletions = "") {
+        std::string list;
+        for (const auto& [path, bytes] : files) {
+            WriteText(Res() / version / path, bytes);
+            list += path + "\t" + std::to_string(bytes.size()) + "\t1\n";
+        }
+        WriteText(Res() / "Version" / (version + ".txt"), list + deletions);
+    }
+    void Install(const std::string& local, const std::string& list, const std::string& remote) {
+        m_manager->SaveLocalVersion(local);
+        ASSERT_TRUE(m_manager->Init(list, remote));
+    }
+    // Frames with the clock moving 0.1 s each so retries come due.
+    bool Run() {
+        m_completed.reset();
+        m_manager->StartUpdateRes([this](float f, std::int64_t, const std::string&) { m_progress = f; },
+                                  [this](const std::string& error, const std::any&) { m_completed = error; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!m_completed && std::chrono::steady_clock::now() < end) {
+            Frames(1, 0.1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return m_completed.has_value();
+    }
+    std::string Local(const std::string& path) const { return LocalRoot() + "/" + path; }
+
+    std::unique_ptr<devserver::DevServer> m_server;
+    std::optional<std::string> m_completed;
+    float m_progress = 0.f;
+};
+
+TEST_F(UpdateBatchTest, MergedRangeFetchesEachFileOnceAndRecordsTheRemoteVersion) {
+    Step("1.0.1", {{"a.png", "A1"}, {"b.png", std::string(100, 'b')}});
+    Step("1.0.2", {{"b.png", std::string(120, 'B')}, {"sub/c.txt", "C"}}, "a.png\t0\t2\ngone.txt\t0\t2\n");
+    WriteText(Local("gone.txt"), "old");
+    Install("1.0.0", "1.0.1|10\n1.0.2|20\n", "1.0.2");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(*m_completed, "");
+    EXPECT_EQ(ReadText(Local("b.png")), std::string(120, 'B'));
+    EXPECT_EQ(ReadText(Local("sub/c.txt")), "C");
+    EXPECT_FALSE(fs::exists(Local("a.png")));
+    EXPECT_FALSE(fs::exists(Local("gone.txt")));
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/a.png"), 0);
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/b.png"), 0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_FALSE(fs::exists(ALUpdateBatch::HistoryPath()));
+    EXPECT_EQ(m_manager->UpdateTaskCount(), 0u);
+}
+
+TEST_F(UpdateBatchTest, InterruptedBatchResumesWithoutFetchingDoneFilesAgain) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 6; ++i) files["f" + std::to_string(i) + ".bin"] = std::string(1000 + i, char('a' + i));
+    Step("1.0.1", files);
+    devserver::FaultRule missing;
+    missing.pattern = "*/f3.bin";
+    missing.status = 404;
+    m_server->SetFaults({missing});
+    Install("1.0.0", "1.0.1|6000\n", "1.0.1");
+    ASSERT_TRUE(Run());
+    EXPECT_NE(m_completed->find("Url : " + m_server->BaseUrl() + "/ab_ad/Res/1.0.1/f3.bin"), std::string::npos) << *m_completed;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    ASSERT_TRUE(fs::exists(ALUpdateBatch::HistoryPath()));
+    EXPECT_EQ(ReadText(ALUpdateBatch::HistoryPath()).substr(0, 8), "1.0.1:6\n");
+
+    std::map<std::string, int> before;
+    for (const auto& [path, bytes] : files) before[path] = m_server->RequestCount("/ab_ad/Res/1.0.1/" + path);
+    int done = 0;
+    for (const auto& [path, count] : before) done += path != "f3.bin" && count > 0;
+    ASSERT_GT(done, 0) << "the failure came before any file was handled";
+    m_server->SetFaults({});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(*m_completed, "");
+    for (const auto& [path, bytes] : files) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ReadText(Local(path)), bytes);
+        const int again = m_server->RequestCount("/ab_ad/Res/1.0.1/" + path) - before[path];
+        // Files the history holds are credited, the others fetched once.
+        EXPECT_EQ(again, path == "f3.bin" || before[path] == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+    EXPECT_FALSE(fs::exists(ALUpdateBatch::HistoryPath()));
+}
+
+TEST_F(UpdateBatchTest, ListWithPathOutsideTheRootIsRefusedWhole) {
+    const fs::path outside = m_dir.Path() / "persist" / "outside.txt";
+    WriteText(outside, "keep");
+    for (const std::string bad : {"../outside.txt", "/tmp/x.txt"}) {
+        SCOPED_TRACE(bad);
+        WriteText(Res() / "1.0.1" / "ok.txt", "ok");
+        WriteText(Res() / "Version" / "1.0.1.txt", "ok.txt\t2\t1\n" + bad + "\t0\t2\n");
+        Install("1.0.0", "1.0.1|2\n", "1.0.1");
+        ASSERT_TRUE(Run());
+        EXPECT_NE(m_completed->find("outside the resource root"), std::string::npos) << *m_completed;
+        EXPECT_EQ(ReadText(outside), "keep");
+        EXPECT_FALSE(fs::exists(Local("ok.txt")));
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    }
+}
+
+TEST_F(UpdateBatchTest, NothingInRangeCompletesAtOnce) {
+    Install("1.0.1", "1.0.1|2\n", "1.0.1");
+    m_manager->StartUpdateRes({}, [this](const std::string& error, const std::any&) { m_completed = error; });
+    ASSERT_TRUE(m_completed.has_value());
+    EXPECT_EQ(m_manager->UpdateTaskCount(), 0u);
+    EXPECT_EQ(m_manager->GetZipSize(), "UnKnow");
+}
+
+// The trailing LF counts as one more piece, so k handled paths give (k + 1) / n.
+TEST_F(UpdateBatchTest, HistoryProgress) {
+    EXPECT_EQ(ALUpdateBatch::GetUpdateHistoryProgress(""), 0.f);
+    const std::pair<std::string, float> rows[] = {{"1.0.1:4\na\nb\n", 0.75f}, {"1.0.1:0\n", 1.f}, {"1.0.1:2\n", 0.5f}};
+    for (const auto& [text, expected] : rows) {
+        SCOPED_TRACE(text);
+        WriteText(ALUpdateBatch::HistoryPath(), text);
+        EXPECT_FLOAT_EQ(ALUpdateBatch::GetUpdateHistoryProgress(""), expected);
+    }
+}
+
+}  // namespace

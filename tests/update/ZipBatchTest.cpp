@@ -1,0 +1,169 @@
+// The resource update one step at a time, one archive per step: download,
+// unpack, the step's deletions, the version recorded, nothing left behind;
+// damaged archives and entries outside the root fail their step.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "DevServer.h"
+#include "UpdateManagerFixture.h"
+#include "update/ALUpdateBatch.h"
+#include "update/CResPath.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using versiontest::Entries;
+using versiontest::ReadText;
+using versiontest::WriteText;
+
+using Tree = std::map<std::string, std::string>;
+
+Tree ReadTree(const fs::path& root) {
+    Tree tree;
+    if (!fs::exists(root)) return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) tree[fs::relative(entry.path(), root).generic_string()] = ReadText(entry.path());
+    return tree;
+}
+
+class ZipBatchTest : public versiontest::UpdateManagerTest {
+protected:
+    ZipBatchTest() {
+        fs::create_directories(m_dir.Path() / "site");
+        devserver::DevServerOptions options;
+        options.root = m_dir / "site";
+        m_server = std::make_unique<devserver::DevServer>(std::move(options));
+        m_server->Start();
+        CResPath::InitRemoteUrl(m_server->BaseUrl());
+    }
+    ~ZipBatchTest() override {
+        m_server.reset();
+        CResPath::InitRemoteUrl("");
+    }
+
+    fs::path Zip(const std::string& version) const { return m_dir.Path() / "site" / "ab_ad" / "Res" / (version + ".zip"); }
+    // The step archive: its files plus its list at the top level.
+    void Step(const std::string& version, const Tree& files, const std::string& deletions = "") {
+        Entries entries(files.begin(), files.end());
+        std::string list;
+        for (const auto& [path, bytes] : files) list += path + "\t" + std::to_string(bytes.size()) + "\t1\n";
+        entries.emplace_back(version + ".txt", list + deletions);
+        fs::create_directories(Zip(version).parent_path());
+        versiontest::MakeZip(Zip(version).string(), entries);
+    }
+    void Install(const std::string& local, const std::string& list, const std::string& remote) {
+        m_manager->SaveLocalVersion(local);
+        ASSERT_TRUE(m_manager->Init(list, remote));
+    }
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Frames(1, 0.1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return true;
+    }
+    // The owner's loop: one step after another until the remote version or a failure.
+    std::string RunSteps() {
+        while (m_manager->IsNeedUpdateRes()) {
+            std::optional<std::string> result;
+            m_manager->StartUpdateResZip({}, [&](const std::string& error, const std::any& obj) {
+                if (!error.empty()) {
+                    result = error;
+                    return;
+                }
+                m_manager->ApplyResZipStep(std::any_cast<std::string>(obj), {},
+                                           [&](const std::string& stepError) { result = stepError; });
+            });
+            if (!RunUntil([&] { return result.has_value(); })) return "timed out";
+            if (!result->empty()) return *result;
+            m_versions.push_back(ABUpdateManager::_LocalResVersion());
+        }
+        return "";
+    }
+
+    std::unique_ptr<devserver::DevServer> m_server;
+    std::vector<std::string> m_versions;
+};
+
+TEST_F(ZipBatchTest, TwoStepsLeaveTheTargetTreeAndNothingBehind) {
+    WriteText(LocalRoot() + "/keep.txt", "kept");
+    WriteText(LocalRoot() + "/old/drop.bin", "drop");
+    Step("1.0.1", {{"a.txt", "A1"}, {"dir/b.bin", std::string(5000, 'b')}}, "old/drop.bin\t0\t2\nabsent.txt\t0\t2\n");
+    Step("1.0.2", {{"a.txt", "A2"}, {"dir/c.bin", "C"}}, "dir/b.bin\t0\t2\n");
+    WriteText(ALUpdateBatchZip::LocalZipPath("1.0.2"), "stale half download");
+    Install("1.0.0", "1.0.1|100\n1.0.2\n", "1.0.2");
+    m_manager->ParseLocalVersion();
+
+    EXPECT_EQ(RunSteps(), "");
+    EXPECT_EQ(m_versions, (std::vector<std::string>{"1.0.1", "1.0.2"}));
+    // The local version file lives in the root too.
+    Tree tree = ReadTree(LocalRoot());
+    EXPECT_EQ(tree.erase(CResPath::GetLocalVersionFile()), 1u);
+    EXPECT_EQ(tree, (Tree{{"a.txt", "A2"}, {"dir/c.bin", "C"}, {"keep.txt", "kept"}}));
+    for (const char* v : {"1.0.1", "1.0.2"}) {
+        SCOPED_TRACE(v);
+        EXPECT_FALSE(fs::exists(ALUpdateBatchZip::LocalZipPath(v)));
+        EXPECT_FALSE(fs::exists(LocalRoot() + "/" + v + ".txt"));
+    }
+    EXPECT_FALSE(fs::exists(ALUpdateBatch::HistoryPath()));
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.2.zip"), 1);
+}
+
+TEST_F(ZipBatchTest, DamagedStepFailsAndTheNextStartResumesAtIt) {
+    Step("1.0.1", {{"a.txt", "A1"}});
+    Step("1.0.2", {{"a.txt", "A2"}, {"big.bin", std::string(20000, 'x')}});
+    const std::string whole = ReadText(Zip("1.0.2"));
+    struct Row { std::string name; std::string bytes; };
+    const Row rows[] = {{"truncated", whole.substr(0, whole.size() / 2)}, {"not an archive", "garbage"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteText(Zip("1.0.2"), row.bytes);
+        Install("1.0.0", "1.0.1\n1.0.2\n", "1.0.2");
+        m_manager->ParseLocalVersion();
+        EXPECT_NE(RunSteps(), "");
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+        EXPECT_FALSE(fs::exists(ALUpdateBatchZip::LocalZipPath("1.0.2")));
+    }
+    WriteText(Zip("1.0.2"), whole);
+    m_versions.clear();
+    EXPECT_EQ(RunSteps(), "");
+    EXPECT_EQ(m_versions, (std::vector<std::string>{"1.0.2"}));
+    EXPECT_EQ(ReadText(LocalRoot() + "/a.txt"), "A2");
+}
+
+TEST_F(ZipBatchTest, EntriesAndDeletionsOutsideTheRootFailTheStep) {
+    const fs::path outside = m_dir.Path() / "persist" / "outside.txt";
+    WriteText(outside, "keep");
+    struct Row { std::string name; Entries entries; };
+    const Row rows[] = {{"entry climbs out", {{"../outside.txt", "bad"}, {"1.0.1.txt", ""}}},
+                        {"deletion climbs out", {{"a.txt", "A"}, {"1.0.1.txt", "../outside.txt\t0\t2\n"}}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::create_directories(Zip("1.0.1").parent_path());
+        versiontest::MakeZip(Zip("1.0.1").string(), row.entries);
+        Install("1.0.0", "1.0.1\n", "1.0.1");
+        m_manager->ParseLocalVersion();
+        EXPECT_NE(RunSteps(), "");
+        EXPECT_EQ(ReadText(outside), "keep");
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    }
+}
+
+TEST_F(ZipBatchTest, MissingArchiveCompletesWithTheAddressInTheError) {
+    Install("1.0.0", "1.0.1|10\n", "1.0.1");
+    m_manager->ParseLocalVersion();
+    EXPECT_EQ(m_manager->GetZipSize(), "0.01 KB");
+    const std::string error = RunSteps();
+    EXPECT_NE(error.find("Url : " + m_server->BaseUrl() + "/ab_ad/Res/1.0.1.zip \n Error: "), std::string::npos) << error;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+}
+
+}  // namespace
