@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace player {
 namespace {

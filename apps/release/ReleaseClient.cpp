@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "ReleaseTool.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "update/ALBundleFileCompare.h"
 #include "update/ALUpdateUtils.h"
 

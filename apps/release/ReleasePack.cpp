@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "ReleaseTool.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "update/ALBundleFileCompare.h"
 #include "update/ALUpdateUtils.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/Console.h"
 
 using platform::Console;

@@ -3,7 +3,7 @@
 #include "channel/Channel_Switch_HybridPre.h"
 #include "channel/IAndroidHostContract.h"
 #include "channel/NativeToolsSplit.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"

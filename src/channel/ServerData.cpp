@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "channel/TimeStringSplit.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCFE.h"
 #include "foundation/TCK.h"
 #include "startup/StartupSeams.h"

@@ -1,6 +1,6 @@
 #include "channel/TimeStringSplit.h"
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 

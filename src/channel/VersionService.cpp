@@ -9,9 +9,9 @@
 
 #include "foundation/IniComponent.h"
 #include "foundation/LogRecord.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "platform/Time.h"
 #include "platform/WebRequest.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "channel/VersionService.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"

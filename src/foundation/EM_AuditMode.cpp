@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace {
 constexpr std::array<std::string_view, 4> kNames = {"Custom", "Andaroid", "IOS", "Max"};

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
 #include "update/PathJoin.h"

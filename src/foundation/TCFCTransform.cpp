@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "foundation/Digest.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/Time.h"
 #include "startup/CConfigSplit.h"
 #include "tables/CFileMiddle.h"

@@ -1,8 +1,8 @@
 #include "foundation/TCFE.h"
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/Console.h"
 #include "startup/emPlatformType.h"
 #include "tables/CTBLInfoE.h"

@@ -18,7 +18,7 @@
 
 #include "foundation/Digest.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/Console.h"
 #include "update/XTAppPath.h"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "splash/FontList.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLLoader.h"

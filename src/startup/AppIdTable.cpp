@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace {
 

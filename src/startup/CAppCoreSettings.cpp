@@ -1,7 +1,7 @@
 #include <functional>
 #include <map>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "startup/AppIdTable.h"
 #include "startup/CAppCore.h"
 

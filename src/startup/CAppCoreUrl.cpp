@@ -10,7 +10,7 @@
 
 #include "channel/BaseChannel_HybridPre.h"
 #include "foundation/LogRecord.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "foundation/IniComponent.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"

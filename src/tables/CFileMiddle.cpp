@@ -10,10 +10,10 @@
 
 #include "bundle/MNTBLAsyn.h"
 #include "foundation/DTTick.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "platform/Resources.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLLoader.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "tables/CTBLLoader.h"

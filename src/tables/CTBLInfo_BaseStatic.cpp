@@ -1,6 +1,6 @@
 #include "tables/CTBLInfo_BaseStatic.h"
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "startup/StartupSeams.h"

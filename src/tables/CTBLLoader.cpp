@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "bundle/MNTBLAsyn.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"

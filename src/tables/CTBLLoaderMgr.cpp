@@ -1,6 +1,6 @@
 #include "tables/CTBLLoaderMgr.h"
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "platform/Console.h"
 #include "tables/CTBLFileBrief.h"

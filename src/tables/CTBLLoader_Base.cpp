@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "tables/CFileMiddle.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "tables/CFileMiddle.h"

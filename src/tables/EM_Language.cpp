@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/Console.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "tables/CTBLLoader_Base.h"

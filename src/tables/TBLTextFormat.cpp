@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace tbltext {
 namespace {

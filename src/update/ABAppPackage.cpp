@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "update/AppPath.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "update/ALCommonUtility.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 
 // One line of the version list: a step's version and the byte size of its
 // download (0 when the line gives none or no number).

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/DTTick.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/GameObject.h"
 #include "platform/Routine.h"
 #include "update/ALDownload.h"

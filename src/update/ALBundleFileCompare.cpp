@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/Console.h"
 #include "update/ALUpdateUtils.h"
 #include "update/AppPath.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/Math.h"
 
 namespace platform {

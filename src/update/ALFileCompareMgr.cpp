@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "tables/CTBLLoader.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/Console.h"
 #include "platform/Time.h"
 #include "update/ALCommonUtility.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <system_error>
 
-#include "foundation/StringUtil.h"
-#include "foundation/TextEncoding.h"
+#include "platform/StringUtil.h"
+#include "platform/TextEncoding.h"
 #include "update/ALCommonUtility.h"
 #include "update/XTAppPath.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
 #include "update/AppPath.h"

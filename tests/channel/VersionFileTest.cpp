@@ -12,7 +12,7 @@
 #include "DevServer.h"
 #include "channel/BaseChannel_HybridPre.h"
 #include "channel/VersionService.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/GameObject.h"
 #include "platform/Player.h"
 #include "platform/Scene.h"

@@ -12,7 +12,7 @@
 #include "foundation/LogRecord.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "foundation/XFileThread.h"
 #include "foundation/XTFile.h"
 #include "platform/Application.h"

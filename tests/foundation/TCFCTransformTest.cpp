@@ -7,7 +7,7 @@
 
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "platform/Application.h"
 #include "platform/PlayerFixture.h"
 #include "startup/CConfigSplit.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ReleaseTool.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

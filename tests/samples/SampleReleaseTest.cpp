@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "channel/VersionService.h"
-#include "foundation/StringUtil.h"
-#include "foundation/TextEncoding.h"
+#include "platform/StringUtil.h"
+#include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "startup/CAppCore.h"
 #include "support/TempDir.h"

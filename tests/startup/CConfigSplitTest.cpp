@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "startup/ConfigFolderFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "foundation/TCK.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "tables/CTBLFileBrief.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/TableLoaderFixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "tables/TableLoaderFixture.h"
 
 namespace {

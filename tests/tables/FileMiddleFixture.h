@@ -15,7 +15,7 @@
 
 #include "bundle/MNTBLAsyn.h"
 #include "foundation/TCFC.h"
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "support/TempDir.h"

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "foundation/TextEncoding.h"
+#include "platform/TextEncoding.h"
 #include "tables/CFileMiddle.h"
 #include "update/ABResVersions.h"
 #include "update/ALCommonUtility.h"

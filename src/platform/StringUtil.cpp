@@ -1,4 +1,4 @@
-#include "foundation/StringUtil.h"
+#include "platform/StringUtil.h"
 
 #include <charconv>
 
