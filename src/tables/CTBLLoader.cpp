@@ -178,16 +178,13 @@ bool CTBLLoader::LoadLineMode(const std::string& path, bool bFile) {
     }
     // The title row is checked before anything changes, so a failed load
     // leaves the previous table intact.
-    const std::size_t titleEnd = tbltext::FindLineBreak(*text, 0);
-    if (titleEnd == 0 || titleEnd == text->size()) {
-        platform::Console::LogWarning("LoadFromFile Faild:" + path + " Maybe It's null txt !");
-        return false;
-    }
+    const std::optional<std::size_t> titleEnd = tbltext::LineModeTitleEnd(*text, path);
+    if (!titleEnd) return false;
     Clear();
     m_strLineContext = std::move(*text);
     m_strFileName = path;
-    SetCurrentRow(LoadFromString_Virtual(0, static_cast<int>(titleEnd), 0));
-    m_nSplitIdx = titleEnd + 1;
+    SetCurrentRow(LoadFromString_Virtual(0, static_cast<int>(*titleEnd), 0));
+    m_nSplitIdx = *titleEnd + 1;
     return true;
 }
 

@@ -105,16 +105,13 @@ bool CTBLLoader_Base::LoadFromFile_New(const std::string& strFileName, bool bBui
         platform::Console::LogWarning("LoadFromFile Faild:" + strFileName);
         return false;
     }
-    const std::size_t titleEnd = tbltext::FindLineBreak(*text, 0);
-    if (titleEnd == 0 || titleEnd == text->size()) {
-        platform::Console::LogWarning("LoadFromFile Faild:" + strFileName + " Maybe It's null txt !");
-        return false;
-    }
+    const std::optional<std::size_t> titleEnd = tbltext::LineModeTitleEnd(*text, strFileName);
+    if (!titleEnd) return false;
     Reset();
     m_strLineContext = std::move(*text);
     m_strFileName = strFileName;
-    m_pCurrentLine = LoadFromString_New(0, static_cast<int>(titleEnd), 0);
-    m_nSplitIdx = titleEnd + 1;
+    m_pCurrentLine = LoadFromString_New(0, static_cast<int>(*titleEnd), 0);
+    m_nSplitIdx = *titleEnd + 1;
     return true;
 }
 

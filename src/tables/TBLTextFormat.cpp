@@ -147,6 +147,15 @@ std::string_view StripBom(std::string_view text) {
     return text.substr(0, 3) == bom ? text.substr(3) : text;
 }
 
+std::optional<std::size_t> LineModeTitleEnd(std::string_view text, const std::string& path) {
+    const std::size_t titleEnd = FindLineBreak(text, 0);
+    if (titleEnd == 0 || titleEnd == text.size()) {
+        platform::Console::LogWarning("LoadFromFile Faild:" + path + " Maybe It's null txt !");
+        return std::nullopt;
+    }
+    return titleEnd;
+}
+
 const char* FindLineBreak(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');

@@ -48,6 +48,11 @@ std::size_t FindLineBreak(std::string_view text, std::size_t pos);
 // The first "\n" or "\r" in [p, end), or end.
 const char* FindLineBreak(const char* p, const char* end);
 
+// Line-by-line mode: the end of the title row of a table text, or none (with
+// the warning "LoadFromFile Faild:" + path + " Maybe It's null txt !") when
+// the text has no line break or begins with one.
+std::optional<std::size_t> LineModeTitleEnd(std::string_view text, const std::string& path);
+
 // Calls fn(line) for every non-empty piece between "\n" / "\r" breaks.
 template <class Fn>
 void ForEachLine(std::string_view text, Fn&& fn) {
