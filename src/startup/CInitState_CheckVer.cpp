@@ -1,19 +1,367 @@
 #include "startup/CInitState_CheckVer.h"
 
+#include "channel/BaseChannel_HybridPre.h"
+#include "channel/NativeToolsSplit.h"
+#include "foundation/EM_AuditMode.h"
+#include "foundation/TCFC.h"
 #include "foundation/TCK.h"
+#include "platform/Application.h"
+#include "platform/StringUtil.h"
 #include "splash/CUISplash.h"
+#include "startup/CAppCore.h"
+#include "startup/CConfigSplit.h"
+#include "startup/CGameStateSplit.h"
 #include "tables/CTBLInfo_BaseStatic.h"
+#include "update/ABUpdateManager.h"
+#include "update/ALUpdateUtils.h"
+#include "update/AppPath.h"
+#include "update/CResPath.h"
 
 namespace {
-constexpr int kStrHandOverTitle = 30;
+
+enum StaticId : int {
+    kTitleEnter = 1, kTitleChecked = 2, kTitleError = 3, kBtnRetry = 4, kTextCheckFailed = 5,
+    kTitleUnpackShipped = 6, kTitleAppUpdate = 8, kFmtAppOffer = 9, kTitleVersionList = 10,
+    kTitleVersionListSent = 11, kTitleNoResRecord = 12, kTitleVersionListFailed = 13,
+    kTextVersionListBad = 14, kTitleCarrierData = 15, kTitleUpToDate = 17, kTitleDownloading = 18,
+    kTitleResDone = 19, kFmtUnpacking = 20, kTextNoNetwork = 21, kBtnQuit = 22, kTextNoStorage = 26,
+    kTitleAppNotStarted = 28, kTitleHotStart = 29, kTitleHandOver = 30, kBtnAppOffer = 35,
+    kFmtAppOutsideGame = 36, kBtnAppOutsideGame = 37, kTitleAppZero = 38, kFmtCarrierSize = 40,
+    kFmtAppPercent = 41, kTitleShippedDone = 42, kTextAppCarrier = 100, kBtnAppCarrierOk = 101,
+    kBtnAppCarrierCancel = 102, kTextUpdateFailed = 105, kTextAppError = 106,
+};
+
+std::string S(int id) { return CTBLInfo_BaseStatic::Inst().GetString(id); }
+
+// Fills the numbered places "{0}", "{1}" ... of a static format.
+std::string Format(std::string text, std::initializer_list<std::string> args) {
+    int n = 0;
+    for (const std::string& arg : args) text = strutil::ReplaceAll(text, "{" + std::to_string(n++) + "}", arg);
+    return text;
 }
+
+std::string Percent(float fProgress) { return std::to_string(static_cast<int>(fProgress * 100.f)); }
+
+CUISplash* Splash() { return CUISplash::Inst(); }
+
+void Title(const std::string& text) {
+    if (CUISplash* splash = Splash()) splash->SetTitle(text);
+}
+void Progress(const std::string& text, float fValue) {
+    if (CUISplash* splash = Splash()) splash->SetProgress(text, fValue);
+}
+void Waiting(bool bWaiting) {
+    if (CUISplash* splash = Splash()) splash->SetWaiting(bWaiting);
+}
+void Box(int title, const std::string& text, int okCaption, EM_FormFlag form, OnComFunc ok, OnComFunc cancel = {},
+         const std::string& cancelCaption = {}) {
+    if (CUISplash* splash = Splash())
+        splash->MessageBox(S(title), text, S(okCaption), form, std::move(ok), std::move(cancel), cancelCaption);
+}
+
+// The file name of a download address, without any query.
+std::string UrlFileName(const std::string& url) {
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+// ---- entry and the version check ----------------------------------------------------
 
 void CInitState_CheckVer::EnterState() {
     IInitState::EnterState();
     TCK::TINFO(kEnterLog);
+    m_bHotStartBegun = false;
+    if (CUISplash* splash = Splash()) splash->ShowLP(TCFC::AtuditMode() == EM_AuditMode::Custom);
+    CConfigSplit::Inst().LoadConfig_Common();
+    Title(S(kTitleEnter));
+    Progress("", 0.f);
+    if (CGameStateSplit::NetNotReachable()) {
+        Box(kTitleError, S(kTextNoNetwork), kBtnQuit, EM_FormFlag::Combo_OKOnly,
+            [this](const auto& o) { DGUpdate_No(o); });
+        return;
+    }
+    StartCheck();
+}
+
+void CInitState_CheckVer::Update() { m_Download.Update(); }
+
+void CInitState_CheckVer::StartCheck() {
+    if (CAppCore::PUBLISHAPP()) {
+        Title(S(kTitleUnpackShipped));
+        Waiting(true);
+        UpdateManager().TryUnCompression([this](float p) { OnUnCompressionAssetProgress(p); });
+        return;
+    }
+    Waiting(true);
+    RunCheckVersion();
+}
+
+void CInitState_CheckVer::RunCheckVersion() {
+    VersionService* service = Service();
+    if (!TCK::CHECK(service != nullptr, "CInitState_CheckVer: no channel to check the version with")) {
+        OnCheckVersionOver(std::string("no channel"));
+        return;
+    }
+    CAppCore::_StartCoroutine(service->AppCheckVersion([this](const auto& o) { OnCheckVersionOver(o); }));
+}
+
+void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
+    Waiting(false);
+    // The extraction's own failure code lies below the storage range; both
+    // end the start, as a partly unpacked install cannot go on.
+    if (fProgress <= ABUpdateManager::UnCompressFailed) {
+        TCK::TERRO("CInitState_CheckVer unpack failed: " + UpdateManager().UnCompressError());
+        ShowUpdateFailed(kBtnQuit);
+        return;
+    }
+    if (fProgress > -5.f && fProgress < -1.f) {
+        Box(kTitleError, S(kTextNoStorage), kBtnQuit, EM_FormFlag::Combo_OKOnly,
+            [this](const auto& o) { DGUpdate_No(o); });
+        return;
+    }
+    Title(Format(S(kFmtUnpacking), {Percent(fProgress)}));
+    Progress("", fProgress);
+    if (fProgress < 1.f) return;
+    Progress("", 0.f);
+    ABUpdateManager& manager = UpdateManager();
+    manager.SaveStreamVersionToLocal();
+    manager.ParseLocalVersion();
+    if (VersionService* service = Service()) service->LogPlayerDataWithType("EndZip");
+    Waiting(true);
+    Title(S(kTitleShippedDone));
+    RunCheckVersion();
+}
+
+void CInitState_CheckVer::OnCheckVersionOver(const std::optional<std::string>& obj) {
+    Title(S(kTitleChecked));
+    Waiting(false);
+    if (IsComSuccess(obj)) {
+        TryToUpdateApp();
+        CConfigSplit::Inst().SaveConfig_Common(true);
+        return;
+    }
+    Box(kTitleError, S(kTextCheckFailed), kBtnRetry, EM_FormFlag::Combo_OKOnly,
+        [this](const auto& o) { DGJumpUpdate(o); }, [this](const auto& o) { DGUpdate_No(o); });
+}
+
+// ---- application package ------------------------------------------------------------
+
+void CInitState_CheckVer::TryToUpdateApp() {
+    VersionService* service = Service();
+    if (!service || !service->NeedUpdateApp()) {
+        ClearInstanllAPK();
+        if (CAppCore::PUBLISHAPP()) TryToUpdateHybrid();
+        else LeaveState();
+        return;
+    }
+    const ApkVersion& apk = *service->m_apkVersion;
+    const std::string appVersion = CAppCore::APPVERSION().value_or("");
+    Title("");
+    if (strutil::ToLower(apk.URL) == "null") {
+        Box(kTitleAppUpdate, Format(S(kFmtAppOutsideGame), {apk.PlatformName, apk.Version, appVersion, apk.PlatformName}),
+            kBtnAppOutsideGame, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGQuit(o); });
+        return;
+    }
+    Box(kTitleAppUpdate, Format(S(kFmtAppOffer), {apk.PlatformName, apk.Version, appVersion, apk.FileSize}),
+        kBtnAppOffer, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGAppUpdate_Yes(o); },
+        [this](const auto& o) { DGUpdate_No(o); });
+}
+
+void CInitState_CheckVer::ClearInstanllAPK() { VersionService::ClearAPKVersion(); }
+
+void CInitState_CheckVer::DGAppUpdate_Yes(const std::optional<std::string>&) {
+    if (!OnCarrierData()) {
+        _DGAppUpdate_Yes(std::nullopt);
+        return;
+    }
+    Box(kTitleAppUpdate, S(kTextAppCarrier), kBtnAppCarrierOk, EM_FormFlag::Combo_OKAndCancel,
+        [this](const auto& o) { _DGAppUpdate_Yes(o); }, [this](const auto& o) { DGUpdate_No(o); },
+        S(kBtnAppCarrierCancel));
+}
+
+void CInitState_CheckVer::_DGAppUpdate_Yes(const std::optional<std::string>&) {
+    VersionService* service = Service();
+    const bool started = service && service->TryToDownLoadApp(
+        [this](float p, const std::any& o) { OnUpdateApp_Progress(p, o); },
+        [this](const std::string& url, const auto& e, const std::any& o) { OnUpdateApp_Completed(url, e, o); },
+        [this](IDownloadUnit& unit) { OnUpdateApp_Error(unit); });
+    if (!started) Title(S(kTitleAppNotStarted));
+}
+
+void CInitState_CheckVer::OnUpdateApp_Progress(float fProgress, const std::any&) {
+    Title(S(kTitleDownloading));
+    const int percent = static_cast<int>(fProgress * 100.f);
+    Progress(std::to_string(percent) + "%", fProgress);
+    Title(percent <= 0 ? S(kTitleAppZero) : Format(S(kFmtAppPercent), {std::to_string(percent)}));
+}
+
+void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
+    Box(kTitleError, S(kTextAppError), kBtnRetry, EM_FormFlag::Combo_OKAndCancel,
+        [&unit](const auto&) { unit.Repeat(); }, [this](const auto& o) { DGUpdate_No(o); });
+}
+
+void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const std::optional<std::string>& szError,
+                                               const std::any&) {
+    if (!szError) {
+        // The system installer replaces the running application from here.
+        NativeToolsSplit::Install(AppPath::APKPath() + UrlFileName(szUrl));
+        return;
+    }
+    Box(kTitleError, S(kTextUpdateFailed), kBtnQuit, EM_FormFlag::Combo_OKOnly, [this](const auto& o) {
+        ClearInstanllAPK();
+        DGQuit(o);
+    });
+}
+
+// ---- resources ----------------------------------------------------------------------
+
+void CInitState_CheckVer::TryToUpdateHybrid() {
+    if (CAppCore::PUBLISHAPP()) TryToUpdateRes();
+    else LeaveState();
+}
+
+void CInitState_CheckVer::TryToUpdateRes() {
+    VersionService* service = Service();
+    if (!service || !service->m_resVersion) {
+        Title(S(kTitleNoResRecord));
+        LeaveState();
+        return;
+    }
+    CResPath::InitRemoteUrl(service->m_resVersion->URL);
+    Title(S(kTitleVersionList));
+    Waiting(true);
+    m_Download.Download(CResPath::GetVersionList_RemoteUrl(), OnDownload_Progress{},
+                        [this](const std::string& url, std::optional<DownloadBytes> bytes, const auto& e,
+                               const std::any& p) { OnDownloadCompleted_VersionList(url, bytes, e, p); });
+    Title(S(kTitleVersionListSent));
+}
+
+void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szUrl,
+                                                          const std::optional<DownloadBytes>& bytes,
+                                                          const std::optional<std::string>& szError,
+                                                          const std::any&) {
+    Waiting(false);
+    if (szError || !bytes) {
+        TCK::TERRO(Format("{0}\n{1}", {szUrl, szError.value_or("")}));
+        Title(S(kTitleVersionListFailed));
+        return;
+    }
+    ABUpdateManager& manager = UpdateManager();
+    VersionService* service = Service();
+    if (!manager.Init(ALUpdateUtils::GetFileText(*bytes), service->m_resVersion->SupportMaxVer)) {
+        Box(kTitleError, S(kTextVersionListBad), kBtnRetry, EM_FormFlag::Combo_OKOnly,
+            [this](const auto& o) { DGUpdate_No(o); });
+        return;
+    }
+    if (!manager.IsNeedUpdateRes()) {
+        Title(S(kTitleUpToDate));
+        LeaveState();
+        return;
+    }
+    if (manager.GetUpdateResFileSizeTotal() <= service->m_nUpdateResFileSizeTotalLimit || !OnCarrierData()) {
+        _DGResUpdate_Yes(std::nullopt);
+        return;
+    }
+    Title(S(kTitleCarrierData));
+    Box(kTitleCarrierData, Format(S(kFmtCarrierSize), {manager.GetUpdateResFileSize()}), kBtnRetry,
+        EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGResUpdate_Yes(o); },
+        [this](const auto& o) { DGUpdate_No(o); });
+}
+
+void CInitState_CheckVer::DGResUpdate_Yes(const std::optional<std::string>& obj) { _DGResUpdate_Yes(obj); }
+
+void CInitState_CheckVer::_DGResUpdate_Yes(const std::optional<std::string>&) {
+    if (VersionService* service = Service()) service->LogPlayerDataWithType("StartDownLoad");
+    StartNextZipStep();
+}
+
+void CInitState_CheckVer::StartNextZipStep() {
+    Title(S(kTitleDownloading));
+    UpdateManager().StartUpdateResZip(
+        [this](float p, std::int64_t total, const std::string& speed) { OnUpdateRes_Progress(p, total, speed); },
+        [this](const std::string& e, const std::any& o) { OnUpdateRes_CompletedZip(e, o); });
+}
+
+void CInitState_CheckVer::OnUpdateRes_Progress(float fProgress, std::int64_t, const std::string&) {
+    Title(S(kTitleDownloading) + " " + Percent(fProgress) + "%");
+    Progress("", fProgress);
+}
+
+void CInitState_CheckVer::OnUpdateRes_CompletedZip(const std::string& szError, const std::any& obj) {
+    const std::string* version = std::any_cast<std::string>(&obj);
+    if (!szError.empty() || !version) {
+        TCK::LOG("##OnUpdateRes_CompletedZip _szError = " + szError);
+        ShowUpdateFailed(kBtnRetry);
+        return;
+    }
+    m_strZipVersion = *version;
+    Title(Format(S(kFmtUnpacking), {"0"}));
+    Progress("", 0.f);
+    // The manager unpacks, prunes the step's deletions and records the
+    // version only when the whole step succeeded; a damaged archive reports
+    // an error instead, and the next start fetches the step again.
+    UpdateManager().ApplyResZipStep(m_strZipVersion, [this](float p) { OnUnCompressionZipProgress(p); },
+                                    [this](const std::string& e) { OnZipStepDone(e); });
+}
+
+void CInitState_CheckVer::OnUnCompressionZipProgress(float fProgress) {
+    if (fProgress < 0.f) return;  // a failure arrives as the step's error
+    Progress("", fProgress);
+    Title(Format(S(kFmtUnpacking), {Percent(fProgress)}));
+}
+
+void CInitState_CheckVer::OnZipStepDone(const std::string& szError) {
+    if (!szError.empty()) {
+        TCK::LOG("##OnUpdateRes_CompletedZip _szError = " + szError);
+        ShowUpdateFailed(kBtnRetry);
+        return;
+    }
+    Progress("", 1.f);
+    if (UpdateManager().IsNeedUpdateRes()) {
+        StartNextZipStep();
+        return;
+    }
+    Title(S(kTitleResDone));
+    LeaveState();
+}
+
+void CInitState_CheckVer::ShowUpdateFailed(int okCaption) {
+    const OnComFunc quit = [this](const auto& o) { DGUpdate_No(o); };
+    Box(kTitleError, S(kTextUpdateFailed), okCaption, EM_FormFlag::Combo_OKOnly, quit, quit);
+}
+
+// ---- hot start and the dialogs' answers -----------------------------------------------
+
+void CInitState_CheckVer::LeaveState() {
+    Title(S(kTitleHotStart));
+    m_bHotStartBegun = true;
+    TCK::TINFO(kHotStartLog);
 }
 
 void CInitState_CheckVer::LeaveState_Hybrid() {
-    if (CUISplash* splash = CUISplash::Inst()) splash->SetTitle(CTBLInfo_BaseStatic::Inst().GetString(kStrHandOverTitle));
+    TCK::TINFO("CInitState_CheckVer LeaveState_Hybrid");
+    Title(S(kTitleHandOver));
     IInitState::LeaveState();
+}
+
+void CInitState_CheckVer::DGJumpUpdate(const std::optional<std::string>&) { LeaveState(); }
+void CInitState_CheckVer::DGQuit(const std::optional<std::string>&) { platform::Application::Quit(); }
+void CInitState_CheckVer::DGUpdate_No(const std::optional<std::string>&) { platform::Application::Quit(); }
+
+// ---- helpers --------------------------------------------------------------------------
+
+ABUpdateManager& CInitState_CheckVer::UpdateManager() {
+    if (ABUpdateManager* manager = ABUpdateManager::Inst()) return *manager;
+    CAppCore* core = CAppCore::Inst();
+    TCK::CHECK(core != nullptr, "CInitState_CheckVer: no core to hold the update manager");
+    return *core->GetGameObject()->AddComponent<ABUpdateManager>();
+}
+
+VersionService* CInitState_CheckVer::Service() { return BaseChannel_HybridPre::Inst(); }
+
+bool CInitState_CheckVer::OnCarrierData() {
+    return platform::Application::InternetReachability() == platform::NetworkReachability::ReachableViaCarrierDataNetwork;
 }
