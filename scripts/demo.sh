@@ -11,8 +11,8 @@
 #   scripts/demo.sh [player options...]
 #
 # Environment: DEMO_BUILD (the build folder; default build/test), DEMO_UNTIL
-# (default state1: the version check, and with it the update, is not built
-# yet, so the demo stops where it would begin), DEMO_MAX_SECONDS (default
+# (default hotstart: after the resource update, where state 1 hands over),
+# DEMO_MAX_SECONDS (default
 # 120), DEMO_HOME (the player's --home; default a fresh folder removed
 # afterwards).
 set -euo pipefail
@@ -80,12 +80,12 @@ sed "s|@RESOURCE_URL@|$address|g" "$root/samples/content/server-src/Update.ini" 
 host="${address#http://}"
 cat >"$work/settings.json" <<JSON
 {"_UPDATEINIURL_": "$host", "_NOTICEURL_": "$host", "_VERCONFIGURL_": "$host", "_URLFROMWEB_": false,
- "_APPVERTION_": "1.0.0"}
+ "_APPVERTION_": "1.0.0", "_PUBLISH_": true}
 JSON
 
 home="${DEMO_HOME:-$work/home}"
 args=(--home "$home" --settings "$work/settings.json" --streaming "$samples/client/StreamingAssets"
-      --until "${DEMO_UNTIL:-state1}" --max-seconds "${DEMO_MAX_SECONDS:-120}")
+      --until "${DEMO_UNTIL:-hotstart}" --max-seconds "${DEMO_MAX_SECONDS:-120}")
 if [ -t 0 ] && [ -t 1 ]; then
   args+=(--answer ask)
 else

@@ -13,6 +13,7 @@
 #include "platform/SystemLanguage.h"
 #include "platform/Time.h"
 #include "splash/CUIMsgBox_Static.h"
+#include "startup/CInitState_CheckVer.h"
 #include "startup/SplashScene.h"
 #include "ui/UIButton.h"
 
@@ -125,9 +126,6 @@ int PlayerSession::Run() {
     SetApplicationFacts();
     InstallHost();
     RouteConsole();
-    if (m_options.until == UntilPoint::HotStart) {
-        std::cerr << "preflight-player: this build has no hot-start chain yet; --until hotstart is not reached\n";
-    }
     const bool readKeys = m_options.answer == AnswerMode::Ask;
     m_terminal = std::make_unique<Terminal>(readKeys);
     g_interrupted = 0;
@@ -147,7 +145,7 @@ int PlayerSession::Run() {
         ++m_nFrame;
         Observe();
         FrameOutcome outcome;
-        outcome.untilReached = UntilReached(m_options.until, CoreState());
+        outcome.untilReached = UntilReached(m_options.until, CoreState(), HotStartBegun());
         outcome.installRequested = m_host->InstallRequested();
         outcome.quitRequested = platform::Application::IsQuitRequested();
         outcome.userQuit = m_bUserQuit || g_interrupted;
@@ -163,6 +161,14 @@ int PlayerSession::Run() {
     std::cout << EventPrinter::End(end->exitCode, end->reason) << std::endl;
     if (!m_strConsoleLogPath.empty()) std::cerr << "console messages: " << m_strConsoleLogPath << "\n";
     return end->exitCode;
+}
+
+// State 1 has handed over to the hot-start chain.
+bool PlayerSession::HotStartBegun() const {
+    const CAppCore* core = CAppCore::Inst();
+    const auto* checkVer =
+        core ? dynamic_cast<const CInitState_CheckVer*>(core->GetInitState(EM_GameState::emState_CheckVer)) : nullptr;
+    return checkVer && checkVer->HotStartBegun();
 }
 
 std::optional<EM_GameState> PlayerSession::CoreState() const {

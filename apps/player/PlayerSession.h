@@ -56,6 +56,7 @@ private:
     void Emit(const std::string& line);
     void DrawScreen(const ui::ScreenState& screen);
     std::optional<EM_GameState> CoreState() const;
+    bool HotStartBegun() const;
 
     PlayerOptions m_options;
     std::shared_ptr<platform::DesktopAndroidHost> m_host;

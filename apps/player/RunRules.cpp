@@ -2,7 +2,7 @@
 
 namespace player {
 
-bool UntilReached(UntilPoint until, std::optional<EM_GameState> state) {
+bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun) {
     if (!state) return false;
     switch (until) {
         case UntilPoint::State1:
@@ -10,7 +10,7 @@ bool UntilReached(UntilPoint until, std::optional<EM_GameState> state) {
         case UntilPoint::Handover:
             return *state >= EM_GameState::emState_Demo;
         case UntilPoint::HotStart:
-            return false;
+            return hotStartBegun || *state >= EM_GameState::emState_Demo;
     }
     return false;
 }

@@ -14,7 +14,7 @@ namespace player {
 // core yet). state1: state 1 entered; handover: the game logic's first
 // state entered. The hot-start chain does not exist in this build yet, so
 // hotstart is never reached.
-bool UntilReached(UntilPoint until, std::optional<EM_GameState> state);
+bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun);
 
 // What is known after a frame.
 struct FrameOutcome {

@@ -22,13 +22,16 @@ TEST(RunRules, UntilPoints) {
         {UntilPoint::Handover, EM_GameState::emState_CheckVer, false},
         {UntilPoint::Handover, EM_GameState::emState_Demo, true},
         {UntilPoint::Handover, EM_GameState::emState_Game, true},
-        {UntilPoint::HotStart, EM_GameState::emState_Game, false},
+        {UntilPoint::HotStart, EM_GameState::emState_CheckVer, false},
+        {UntilPoint::HotStart, EM_GameState::emState_Game, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(player::UntilName(row.until)) + " at " +
                      (row.state ? EM_GameStateName(*row.state) : "no core"));
-        EXPECT_EQ(player::UntilReached(row.until, row.state), row.reached);
+        EXPECT_EQ(player::UntilReached(row.until, row.state, false), row.reached);
     }
+    EXPECT_TRUE(player::UntilReached(UntilPoint::HotStart, EM_GameState::emState_CheckVer, true))
+        << "state 1 handing over to the hot-start chain is the hot start";
 }
 
 TEST(RunRules, ExitCodes) {
