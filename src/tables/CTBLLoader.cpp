@@ -190,16 +190,11 @@ bool CTBLLoader::LoadLineMode(const std::string& path, bool bFile) {
 
 bool CTBLLoader::GoToNextLine_Virtual() {
     const std::string_view text = m_strLineContext;
-    while (m_nSplitIdx < text.size()) {
-        const std::size_t start = m_nSplitIdx;
-        const std::size_t end = tbltext::FindLineBreak(text, start);
-        m_nSplitIdx = end + 1;
-        const std::string_view line = text.substr(start, end - start);
-        if (!tbltext::IsValidLine(line)) continue;
-        SetCurrentRow(LoadFromString_Virtual(static_cast<int>(start), static_cast<int>(line.size()), 1));
-        return true;
-    }
-    return false;
+    const std::optional<std::string_view> line = tbltext::NextValidLine(text, m_nSplitIdx);
+    if (!line) return false;
+    const auto start = static_cast<int>(line->data() - text.data());
+    SetCurrentRow(LoadFromString_Virtual(start, static_cast<int>(line->size()), 1));
+    return true;
 }
 
 CTBLLoader::RowPtr CTBLLoader::LoadFromString_Virtual(int nFrom, int nLength, int nLineNumber) {

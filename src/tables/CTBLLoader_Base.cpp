@@ -116,18 +116,11 @@ bool CTBLLoader_Base::LoadFromFile_New(const std::string& strFileName, bool bBui
 }
 
 bool CTBLLoader_Base::GoToNextLine_New() {
-    const std::string_view text = m_strLineContext;
-    while (m_nSplitIdx < text.size()) {
-        const std::size_t start = m_nSplitIdx;
-        const std::size_t end = tbltext::FindLineBreak(text, start);
-        m_nSplitIdx = end + 1;
-        const std::string_view line = text.substr(start, end - start);
-        if (!tbltext::IsValidLine(line)) continue;
-        tbltext::DataCells(line, static_cast<std::size_t>(m_nColCount), false, m_pOnlyLine.vCells);
-        m_pCurrentLine = &m_pOnlyLine;
-        return true;
-    }
-    return false;
+    const std::optional<std::string_view> line = tbltext::NextValidLine(m_strLineContext, m_nSplitIdx);
+    if (!line) return false;
+    tbltext::DataCells(*line, static_cast<std::size_t>(m_nColCount), false, m_pOnlyLine.vCells);
+    m_pCurrentLine = &m_pOnlyLine;
+    return true;
 }
 
 const CTBLLoader_Base::SLine* CTBLLoader_Base::LoadFromString_New(int nFrom, int nLength, int nLineNumber) {

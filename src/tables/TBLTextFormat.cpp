@@ -156,6 +156,17 @@ std::optional<std::size_t> LineModeTitleEnd(std::string_view text, const std::st
     return titleEnd;
 }
 
+std::optional<std::string_view> NextValidLine(std::string_view text, std::size_t& pos) {
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const std::size_t end = FindLineBreak(text, start);
+        pos = end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        if (IsValidLine(line)) return line;
+    }
+    return std::nullopt;
+}
+
 const char* FindLineBreak(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');

@@ -53,6 +53,11 @@ const char* FindLineBreak(const char* p, const char* end);
 // the text has no line break or begins with one.
 std::optional<std::size_t> LineModeTitleEnd(std::string_view text, const std::string& path);
 
+// Line-by-line step: the next valid line at or after `pos` (which moves past
+// that line's break), or none at the end of the text. Empty lines, comment
+// lines and lines that begin with a tab are passed over.
+std::optional<std::string_view> NextValidLine(std::string_view text, std::size_t& pos);
+
 // Calls fn(line) for every non-empty piece between "\n" / "\r" breaks.
 template <class Fn>
 void ForEachLine(std::string_view text, Fn&& fn) {
