@@ -212,8 +212,6 @@ bool CTBLLoader::GetEmByName(const std::string& strFieldName, T& value, Parser&&
     value = T{};
     std::string text;
     if (!GetStringByName(strFieldName, text)) return false;
-    std::optional<T> parsed = parse(std::string_view(text));
-    if (!parsed) throw TBLFormatError("TBL:" + m_strFileName + " invalid enum value:" + text + " of " + strFieldName);
-    value = *parsed;
+    value = tbltext::ParseEnumCell<T>(m_strFileName, strFieldName, text, parse);
     return true;
 }

@@ -34,6 +34,15 @@ public:
 
 namespace tbltext {
 
+// An enumeration cell through its parser; a text the parser refuses is a
+// TBLFormatError naming the table, the column and the text.
+template <class T, class Parser>
+T ParseEnumCell(const std::string& file, const std::string& column, const std::string& text, Parser&& parse) {
+    std::optional<T> parsed = parse(std::string_view(text));
+    if (!parsed) throw TBLFormatError("TBL:" + file + " invalid enum value:" + text + " of " + column);
+    return *parsed;
+}
+
 // Not empty, not beginning with "//" and not beginning with a tab.
 bool IsValidLine(std::string_view line);
 

@@ -149,8 +149,11 @@ TEST_F(StartupRun, ReviewModeFileThatNeverArrivesOpensTheGateAtTenSeconds) {
     auto& server = StartServer("OK||", {hold});
     Launch(Settings(false));
 
-    ASSERT_TRUE(RunUntil([&] { return server.RequestCount(kAtuditModePath) == 1; }));
+    // The limit runs from the frame that sent the request (the server may
+    // see it a few frames later on a busy machine).
+    ASSERT_TRUE(RunUntil([&] { return Record("##DownLoadAtuditModeFile strUrl = ").has_value(); }));
     const float asked = platform::Time::RealtimeSinceStartup();
+    ASSERT_TRUE(RunUntil([&] { return server.RequestCount(kAtuditModePath) == 1; }));
     ASSERT_TRUE(RunUntil([] { return Core().AtuditModeFileOver(); }, 11.0));
     const float waited = platform::Time::RealtimeSinceStartup() - asked;
     EXPECT_GE(waited, 10.0f - 2 * kFrameStep);
