@@ -2,6 +2,8 @@
 // side with `curl -o`; our peak memory is shown after a 64 MiB and after a
 // 512 MiB file, so a peak that grows with the file stands out.
 
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
 
@@ -80,13 +82,26 @@ int main() {
     // Best of three alternating runs each, as the disk's write-back makes single runs noisy.
     Result curl;
     curl.seconds = 1e9;
+    // The unit keeps the file on the device as it goes and syncs it whole at
+    // the end; curl leaves it in the page cache. Timing curl's file onto the
+    // device as well compares like with like.
+    Result curlSynced;
+    curlSynced.seconds = 1e9;
     Ours large;
     large.result.seconds = 1e9;
     const Ours small = RunOurs(server, "small.bin", data / "ours-small.bin");
     for (int run = 0; run < kRuns; ++run) {
+        // Each run starts with no dirty pages left by the one before, whose
+        // write-back would otherwise slow the next writer down.
         fs::remove(data / "curl.bin");
+        ::sync();
         const Result c = RunTool({"curl", "-sS", "-o", (data / "curl.bin").string(), server.Url("large.bin")});
         if (c.exitCode != 0 || c.seconds < curl.seconds) curl = c;
+        Result synced = RunTool({"sync", (data / "curl.bin").string()});
+        synced.seconds += c.seconds;
+        synced.peakKiB = std::max(synced.peakKiB, c.peakKiB);
+        if (synced.exitCode != 0 || synced.seconds < curlSynced.seconds) curlSynced = synced;
+        ::sync();
         Ours o = RunOurs(server, "large.bin", data / "ours-large.bin");
         if (o.error || o.result.seconds < large.result.seconds) large = std::move(o);
         if (curl.exitCode != 0 || large.error) break;
@@ -98,6 +113,7 @@ int main() {
 
     PrintHeader("one file from nginx on 127.0.0.1 to disk, best of 3 (peak MiB: whole process)");
     PrintRow("curl -o (512 MiB)", curl.seconds, curl.peakKiB, curl.seconds);
+    PrintRow("curl -o, then sync FILE (512 MiB)", curlSynced.seconds, curlSynced.peakKiB, curl.seconds);
     PrintRow("resumable unit (64 MiB)", small.result.seconds, small.result.peakKiB, curl.seconds / 8);
     PrintRow("resumable unit (512 MiB)", large.result.seconds, large.result.peakKiB, curl.seconds);
     PrintRow("resumable unit at 30 fps (64 MiB)", at30.result.seconds, at30.result.peakKiB, curl.seconds / 8);
@@ -105,8 +121,9 @@ int main() {
                 (large.result.peakKiB - small.result.peakKiB) / 1024.0);
     std::printf("frames run: %ld (64 MiB), %ld (512 MiB) uncapped; %ld (64 MiB) at 30 fps\n", small.frames,
                 large.frames, at30.frames);
-    std::printf("aim: within 1.2x of curl -> %s\n", large.result.seconds <= 1.2 * curl.seconds ? "met" : "missed");
-    const bool ok = curl.exitCode == 0 && SameSize(data / "curl.bin", 512 * kMiB) && !small.error && !large.error && !at30.error &&
+    std::printf("aim: within 1.2x of curl -> %s (%.2fx of curl with its file synced)\n",
+                large.result.seconds <= 1.2 * curl.seconds ? "met" : "missed", large.result.seconds / curlSynced.seconds);
+    const bool ok = curl.exitCode == 0 && curlSynced.exitCode == 0 && SameSize(data / "curl.bin", 512 * kMiB) && !small.error && !large.error && !at30.error &&
                     SameSize(data / "ours-large.bin", 512 * kMiB);
     if (!ok) {
         std::fprintf(stderr, "download failed: %s\n", large.error.value_or(small.error.value_or("size")).c_str());

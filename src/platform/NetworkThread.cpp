@@ -140,6 +140,7 @@ struct NetworkThread::Command {
 // One transfer as the thread sees it: a curl handle, or an open local file.
 struct NetworkThread::Transfer {
     NetworkThread* owner = nullptr;
+    Loop* loop = nullptr;
     std::uint64_t id = 0;
     std::size_t queued = 0;  // body bytes reported but not yet credited
     bool headersSent = false;
@@ -193,12 +194,8 @@ struct NetworkThread::Transfer {
     }
 
     void SendData(const char* data, std::size_t size) {
-        TransferEvent event;
-        event.id = id;
-        event.kind = TransferEvent::Kind::Data;
-        event.data.assign(reinterpret_cast<const std::uint8_t*>(data), reinterpret_cast<const std::uint8_t*>(data) + size);
         queued += size;
-        owner->Push(std::move(event));
+        owner->PushData(id, reinterpret_cast<const std::uint8_t*>(data), size);
     }
 };
 
@@ -238,14 +235,15 @@ public:
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             FinishNetwork(*transfer, message->data.result);
         }
-        const bool fileReady = PumpFiles();
-        curl_multi_poll(m_multi, nullptr, 0, fileReady ? 0 : 1000, nullptr);
+        const bool busy = PumpFiles() || m_owner.HasCommands();
+        curl_multi_poll(m_multi, nullptr, 0, busy ? 0 : 1000, nullptr);
     }
 
 private:
     void Begin(std::uint64_t id, TransferJob job) {
         auto transfer = std::make_unique<Transfer>();
         transfer->owner = &m_owner;
+        transfer->loop = this;
         transfer->id = id;
         Transfer& t = *transfer;
         m_transfers.emplace(id, std::move(transfer));
@@ -259,8 +257,21 @@ private:
     void End(Transfer& transfer, TransferEvent event) {
         event.kind = TransferEvent::Kind::End;
         m_owner.Push(std::move(event));
+        Forget(transfer);
+    }
+
+    void Forget(Transfer& transfer) {
+        SetHeld(transfer, false);
         if (transfer.easy) curl_multi_remove_handle(m_multi, transfer.easy);
         m_transfers.erase(transfer.id);
+    }
+
+    // A held transfer waits for the main thread to take its data; only then
+    // does a credit need to wake the thread.
+    void SetHeld(Transfer& transfer, bool held) {
+        if (transfer.paused == held) return;
+        transfer.paused = held;
+        m_owner.CountHeld(held ? 1 : -1);
     }
 
     void Fail(Transfer& transfer, std::string error, long code = 0) {
@@ -272,9 +283,7 @@ private:
 
     void Drop(std::uint64_t id) {
         const auto it = m_transfers.find(id);
-        if (it == m_transfers.end()) return;
-        if (it->second->easy) curl_multi_remove_handle(m_multi, it->second->easy);
-        m_transfers.erase(it);
+        if (it != m_transfers.end()) Forget(*it->second);
     }
 
     void Credit(std::uint64_t id, std::size_t bytes) {
@@ -282,10 +291,10 @@ private:
         if (it == m_transfers.end()) return;
         Transfer& transfer = *it->second;
         transfer.queued -= std::min(bytes, transfer.queued);
-        if (transfer.easy && transfer.paused && transfer.queued < kMaxQueuedBytes) {
-            transfer.paused = false;
+        if (transfer.paused && transfer.queued < kMaxQueuedBytes) {
+            SetHeld(transfer, false);
             // May deliver the held data at once, through OnBody.
-            curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+            if (transfer.easy) curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
         }
     }
 
@@ -335,7 +344,12 @@ private:
         bool ready = false;
         std::vector<std::uint64_t> ids;
         for (const auto& [id, transfer] : m_transfers) {
-            if (transfer->file && transfer->queued < kMaxQueuedBytes) ids.push_back(id);
+            if (!transfer->file) continue;
+            if (transfer->queued < kMaxQueuedBytes) {
+                ids.push_back(id);
+            } else {
+                SetHeld(*transfer, true);
+            }
         }
         std::vector<char> buffer;
         for (const std::uint64_t id : ids) {
@@ -381,7 +395,7 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto& transfer = *static_cast<Transfer*>(user);
         if (transfer.queued >= kMaxQueuedBytes) {
-            transfer.paused = true;
+            transfer.loop->SetHeld(transfer, true);
             return CURL_WRITEFUNC_PAUSE;
         }
         transfer.SendHeadersOnce(transfer.Report(TransferEvent::Kind::Headers));
@@ -497,6 +511,7 @@ void NetworkThread::Cancel(std::uint64_t id) {
 
 void NetworkThread::Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered) {
     if (delivered.empty()) return;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         for (const auto& [id, bytes] : delivered) {
@@ -506,8 +521,12 @@ void NetworkThread::Credit(const std::vector<std::pair<std::uint64_t, std::size_
             command.bytes = bytes;
             m_commands.push_back(std::move(command));
         }
+        // A running transfer takes its credits on the thread's next pass (it
+        // looks for commands before it waits); waking it for every delivery
+        // costs two system calls a frame.
+        wake = m_nHeldTransfers > 0;
     }
-    m_loop->Wakeup();
+    if (wake) m_loop->Wakeup();
 }
 
 std::vector<TransferEvent> NetworkThread::TakeEvents() {
@@ -525,14 +544,29 @@ void NetworkThread::Post(Command command) {
 
 void NetworkThread::Push(TransferEvent event) {
     std::lock_guard lock(m_mutex);
-    // Chunks of one transfer that wait together travel as one.
-    if (event.kind == TransferEvent::Kind::Data && !m_events.empty() && m_events.back().id == event.id &&
-        m_events.back().kind == TransferEvent::Kind::Data) {
-        auto& data = m_events.back().data;
-        data.insert(data.end(), event.data.begin(), event.data.end());
-        return;
-    }
     m_events.push_back(std::move(event));
+}
+
+void NetworkThread::PushData(std::uint64_t id, const std::uint8_t* data, std::size_t size) {
+    std::lock_guard lock(m_mutex);
+    // Chunks of one transfer that wait together travel as one.
+    if (m_events.empty() || m_events.back().id != id || m_events.back().kind != TransferEvent::Kind::Data) {
+        TransferEvent& event = m_events.emplace_back();
+        event.id = id;
+        event.kind = TransferEvent::Kind::Data;
+    }
+    auto& bytes = m_events.back().data;
+    bytes.insert(bytes.end(), data, data + size);
+}
+
+bool NetworkThread::HasCommands() {
+    std::lock_guard lock(m_mutex);
+    return !m_commands.empty();
+}
+
+void NetworkThread::CountHeld(int change) {
+    std::lock_guard lock(m_mutex);
+    m_nHeldTransfers += change;
 }
 
 void NetworkThread::Run() {

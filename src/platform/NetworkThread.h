@@ -80,6 +80,10 @@ private:
     NetworkThread();
     void Post(Command command);
     void Push(TransferEvent event);
+    void PushData(std::uint64_t id, const std::uint8_t* data, std::size_t size);
+    bool HasCommands();
+    // Transfers paused until the main thread takes their data (+1 / -1).
+    void CountHeld(int change);
     void Run();
 
     std::unique_ptr<Loop> m_loop;  // lives on the thread; the multi handle inside is made before it starts
@@ -87,6 +91,7 @@ private:
     std::vector<Command> m_commands;
     std::vector<TransferEvent> m_events;
     std::uint64_t m_nLastId = 0;
+    int m_nHeldTransfers = 0;
     bool m_bStop = false;
     std::thread m_thread;
 };

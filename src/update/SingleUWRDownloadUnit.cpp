@@ -1,5 +1,6 @@
 #include "update/SingleUWRDownloadUnit.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,7 @@ void SingleUWRDownloadUnit::Repeat() {
         ReleaseFile();
         return;
     }
+    SetFlushMarks(m_nWriteFile);
     SendRequest();
 }
 
@@ -129,7 +131,7 @@ bool SingleUWRDownloadUnit::ReceiveData(const std::uint8_t* data, std::size_t co
         if (m_nBuffered == m_byBuffer.size() && !WriteBuffer()) return false;
     }
     if (m_nSaveLen >= conSaveLen) {
-        if (!WriteBuffer() || std::fflush(m_fileStream) != 0 || ::fsync(::fileno(m_fileStream)) != 0) {
+        if (!WriteBuffer() || std::fflush(m_fileStream) != 0 || !FlushToDevice()) {
             m_szError = ErrnoText("Cannot write file", m_szLocalPath);
             return false;
         }
@@ -138,9 +140,33 @@ bool SingleUWRDownloadUnit::ReceiveData(const std::uint8_t* data, std::size_t co
     return true;
 }
 
+bool SingleUWRDownloadUnit::FlushToDevice() {
+    const int fd = ::fileno(m_fileStream);
+    // The window before the last mark has been on its way to the device since
+    // that mark; waiting for it, and only starting the newest one, keeps the
+    // disk writing while data goes on arriving. A whole sync at every mark
+    // held the download up for the disk each time.
+    const int waited = ::sync_file_range(fd, m_nSyncedTo, m_nFlushMark - m_nSyncedTo,
+                                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    const int started = ::sync_file_range(fd, m_nFlushMark, m_nWriteFile - m_nFlushMark, SYNC_FILE_RANGE_WRITE);
+    if (waited != 0 || started != 0) {
+        // A file system without ranged write-back still gets its data synced.
+        if (::fdatasync(fd) != 0) return false;
+    }
+    m_nSyncedTo = m_nFlushMark;
+    m_nFlushMark = m_nWriteFile;
+    return true;
+}
+
+void SingleUWRDownloadUnit::SetFlushMarks(std::int64_t nOffset) {
+    m_nSyncedTo = nOffset;
+    m_nFlushMark = nOffset;
+}
+
 void SingleUWRDownloadUnit::RestartFromZero() {
     m_nBuffered = 0;
     m_nWriteFile = 0;
+    SetFlushMarks(0);
     if (::fseeko(m_fileStream, 0, SEEK_SET) != 0) m_szError = ErrnoText("Cannot seek file", m_szLocalPath);
 }
 

@@ -77,6 +77,11 @@ private:
     // Writes the buffered bytes to the file; on a failed write the offset
     // steps back to what the file really holds.
     bool WriteBuffer();
+    // Every 5 MiB: what was written up to the mark before the last one is on
+    // the device, and the newest bytes are being written there. The finished
+    // file is synced whole before it counts as complete.
+    bool FlushToDevice();
+    void SetFlushMarks(std::int64_t nOffset);
     void ReleaseFile();
     void ReleaseRequest();
 
@@ -89,6 +94,8 @@ private:
     std::int64_t m_nWriteFile = 0;
     int m_nRepeatCount = 0;
     std::int64_t m_nSaveLen = 0;
+    std::int64_t m_nSyncedTo = 0;   // file offset up to which the device holds the data
+    std::int64_t m_nFlushMark = 0;  // offset of the last 5 MiB mark
     double m_fRecvDataTime = 0.0;
     bool m_bIsTrying = false;
     double m_fTryRepeatTime = 0.0;
