@@ -382,7 +382,8 @@ void ABUpdateManager::FinishResZipStep(const std::string& szVersion, const DGZip
             if (unit.m_eUpdateMode == eMode_Delete && !ALUpdateUtils::IsConfinedPath(unit.m_szPath))
                 error = "path outside the resource root: " + unit.m_szPath;
         for (const UpdateUnit& unit : units)
-            if (error.empty() && unit.m_eUpdateMode == eMode_Delete) XTFile::DeleteFile(CResPath::GetLocalPath(unit.m_szPath));
+            if (error.empty() && unit.m_eUpdateMode == eMode_Delete)
+                ALUpdateUtils::DeleteFromRoot(CResPath::GetLocalPath(""), unit.m_szPath);
     }
     XTFile::DeleteFile(ALUpdateBatchZip::LocalZipPath(szVersion));
     if (error.empty()) {

@@ -79,8 +79,7 @@ void ALUpdateBatch::OnDownloadCompleted_UpdateListFiles(const std::vector<std::s
     ParseUpdateHistory();
     for (const auto& [key, unit] : dicMerge) {
         if (unit.m_eUpdateMode == eMode_Delete) {
-            std::error_code ec;
-            fs::remove(CResPath::GetLocalPath(unit.m_szPath), ec);
+            ALUpdateUtils::DeleteFromRoot(CResPath::GetLocalPath(""), unit.m_szPath);
             WriteUpdateHistory(unit.m_szPath);
             continue;
         }

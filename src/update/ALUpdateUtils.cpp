@@ -189,3 +189,16 @@ bool ALUpdateUtils::IsConfinedPath(const std::string& path) {
         if (part == "..") return false;
     return true;
 }
+
+void ALUpdateUtils::DeleteFromRoot(const std::string& root, const std::string& path) {
+    fs::path top = fs::path(root).lexically_normal();
+    if (!top.has_filename()) top = top.parent_path();
+    const fs::path target = (top / path).lexically_normal();
+    std::error_code ec;
+    fs::remove(target, ec);
+    for (fs::path folder = target.parent_path(); folder.native().size() > top.native().size();
+         folder = folder.parent_path()) {
+        // remove() leaves a folder that still holds something and says so.
+        if (!fs::remove(folder, ec)) break;
+    }
+}

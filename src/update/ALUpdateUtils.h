@@ -41,5 +41,9 @@ public:
     // A relative path that stays inside its root: not empty, not absolute, no
     // ".." part, no back-slash or drive.
     static bool IsConfinedPath(const std::string& path);
+    // Deletes `root`/`path` (a confined path) and then each folder above it
+    // that this left empty, up to but not including `root`: a release that
+    // drops a folder's last file drops the folder too.
+    static void DeleteFromRoot(const std::string& root, const std::string& path);
     // ---- end of update lists ----
 };

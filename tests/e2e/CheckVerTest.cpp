@@ -26,14 +26,13 @@ std::string ReadAll(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Relative path -> bytes of every file under `root`'s folders that the release holds.
-std::map<std::string, std::string> Tree(const fs::path& root, const fs::path& release) {
+// Relative path -> bytes of every file, and "path/" -> "" of every folder, under `root`.
+std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> files;
-    for (const auto& top : fs::directory_iterator(release)) {
-        if (!fs::exists(root / top.path().filename())) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root / top.path().filename())) {
-            if (entry.is_regular_file()) files[fs::relative(entry.path(), root).generic_string()] = ReadAll(entry.path());
-        }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = fs::relative(entry.path(), root).generic_string();
+        if (entry.is_regular_file()) files[path] = ReadAll(entry.path());
+        if (entry.is_directory()) files[path + "/"] = "";
     }
     return files;
 }
@@ -111,7 +110,9 @@ TEST_F(CheckVerTest, FirstStartUnpacksUpdatesTwoZipStepsAndReachesHotStart) {
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
     EXPECT_EQ(m_server->RequestCount("/VersionList.txt"), 1);
     const fs::path root = CResPath::GetLocalPath("");
-    EXPECT_EQ(Tree(root, kReleases / "1.0.2"), Tree(kReleases / "1.0.2", kReleases / "1.0.2"));
+    auto local = Tree(root);
+    EXPECT_EQ(local.erase(CResPath::GetLocalVersionFile()), 1u);
+    EXPECT_EQ(local, Tree(kReleases / "1.0.2"));
     for (const char* leftover : {"1.0.1.zip", "1.0.2.zip"}) EXPECT_FALSE(fs::exists(CResPath::GetLocalRoot(leftover)));
     for (const char* leftover : {"1.0.1.txt", "1.0.2.txt"}) EXPECT_FALSE(fs::exists(CResPath::GetLocalPath(leftover)));
 }

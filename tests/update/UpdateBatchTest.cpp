@@ -115,15 +115,15 @@ protected:
 
 TEST_F(UpdateBatchTest, MergedRangeFetchesEachFileOnceAndRecordsTheRemoteVersion) {
     Step("1.0.1", {{"a.png", "A1"}, {"b.png", std::string(100, 'b')}});
-    Step("1.0.2", {{"b.png", std::string(120, 'B')}, {"sub/c.txt", "C"}}, "a.png\t0\t2\ngone.txt\t0\t2\n");
-    WriteText(Local("gone.txt"), "old");
+    Step("1.0.2", {{"b.png", std::string(120, 'B')}, {"sub/c.txt", "C"}}, "a.png\t0\t2\nold/gone.txt\t0\t2\n");
+    WriteText(Local("old/gone.txt"), "old");
     Install("1.0.0", "1.0.1|10\n1.0.2|20\n", "1.0.2");
     ASSERT_TRUE(Run());
     EXPECT_EQ(*m_completed, "");
     EXPECT_EQ(ReadText(Local("b.png")), std::string(120, 'B'));
     EXPECT_EQ(ReadText(Local("sub/c.txt")), "C");
     EXPECT_FALSE(fs::exists(Local("a.png")));
-    EXPECT_FALSE(fs::exists(Local("gone.txt")));
+    EXPECT_FALSE(fs::exists(Local("old")));  // emptied by the deletion
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/a.png"), 0);
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/b.png"), 0);
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");

@@ -95,8 +95,8 @@ protected:
 
 TEST_F(ZipBatchTest, TwoStepsLeaveTheTargetTreeAndNothingBehind) {
     WriteText(LocalRoot() + "/keep.txt", "kept");
-    WriteText(LocalRoot() + "/old/drop.bin", "drop");
-    Step("1.0.1", {{"a.txt", "A1"}, {"dir/b.bin", std::string(5000, 'b')}}, "old/drop.bin\t0\t2\nabsent.txt\t0\t2\n");
+    WriteText(LocalRoot() + "/old/deep/drop.bin", "drop");
+    Step("1.0.1", {{"a.txt", "A1"}, {"dir/b.bin", std::string(5000, 'b')}}, "old/deep/drop.bin\t0\t2\nabsent.txt\t0\t2\n");
     Step("1.0.2", {{"a.txt", "A2"}, {"dir/c.bin", "C"}}, "dir/b.bin\t0\t2\n");
     WriteText(ALUpdateBatchZip::LocalZipPath("1.0.2"), "stale half download");
     Install("1.0.0", "1.0.1|100\n1.0.2\n", "1.0.2");
@@ -108,6 +108,9 @@ TEST_F(ZipBatchTest, TwoStepsLeaveTheTargetTreeAndNothingBehind) {
     Tree tree = ReadTree(LocalRoot());
     EXPECT_EQ(tree.erase(CResPath::GetLocalVersionFile()), 1u);
     EXPECT_EQ(tree, (Tree{{"a.txt", "A2"}, {"dir/c.bin", "C"}, {"keep.txt", "kept"}}));
+    // The folders whose last file a step deleted go too; one still holding a file stays.
+    EXPECT_FALSE(fs::exists(LocalRoot() + "/old"));
+    EXPECT_TRUE(fs::is_directory(LocalRoot() + "/dir"));
     for (const char* v : {"1.0.1", "1.0.2"}) {
         SCOPED_TRACE(v);
         EXPECT_FALSE(fs::exists(ALUpdateBatchZip::LocalZipPath(v)));
