@@ -19,6 +19,7 @@
 #include "startup/CInitState_Logo.h"
 #include "startup/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
+#include "update/ABUpdateManager.h"
 #include "update/AppPath.h"
 
 CAppCore* CAppCore::m_Ins = nullptr;
@@ -63,8 +64,11 @@ void CAppCore::Awake() {
     // Zip entry names without the UTF-8 flag are read as code page 437 by the
     // zip library already, so there is no default to set here.
     TCFC::Set_EmIssuArea(_Area_);
+    InitGameCompoent();
     InitChannelAll();
 }
+
+void CAppCore::InitGameCompoent() { GetGameObject()->AddComponent<ABUpdateManager>(); }
 
 void CAppCore::Start() {
     LogChannel("");

@@ -94,6 +94,8 @@ public:
     bool AtuditModeFileOver() const { return m_bAtuditModeFileOver; }
     // The per-frame step runs (start-up got past storage and folders).
     bool InitSuc() const { return m_bInitSuc; }
+    // Adds an update manager to the core's object (the core adds its own at creation).
+    void InitGameCompoent();
 
     // --- routines, movie, quitting ----------------------------------------------
     platform::Coroutine OnStartCoroutine(platform::Routine routine);

@@ -354,10 +354,9 @@ void CInitState_CheckVer::DGUpdate_No(const std::optional<std::string>&) { platf
 // ---- helpers --------------------------------------------------------------------------
 
 ABUpdateManager& CInitState_CheckVer::UpdateManager() {
-    if (ABUpdateManager* manager = ABUpdateManager::Inst()) return *manager;
-    CAppCore* core = CAppCore::Inst();
-    TCK::CHECK(core != nullptr, "CInitState_CheckVer: no core to hold the update manager");
-    return *core->GetGameObject()->AddComponent<ABUpdateManager>();
+    ABUpdateManager* manager = ABUpdateManager::Inst();
+    TCK::CHECK(manager != nullptr, "CInitState_CheckVer: the core has no update manager");
+    return *manager;
 }
 
 VersionService* CInitState_CheckVer::Service() { return BaseChannel_HybridPre::Inst(); }

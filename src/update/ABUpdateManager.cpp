@@ -298,6 +298,12 @@ std::string ABUpdateManager::GetZipSize() const {
     return ALUpdateUtils::TransSize(steps.front().nSize);
 }
 
+std::string ABUpdateManager::CannotStartError() const {
+    const std::string text = CTBLInfo_BaseStatic::Inst().GetString(27);
+    // An empty error text reads as success to the caller.
+    return text.empty() ? "no update step from " + m_szLocalResVer + " to " + m_szRemoteResVer : text;
+}
+
 void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
     m_fnUpdateResProgress = fnProgress;
     m_fnUpdateResCompleted = fnCompleted;
@@ -307,7 +313,7 @@ void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateT
     for (const ST_VersionStep& step : ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer))
         versions.push_back(step.szVersion);
     if (versions.empty()) {
-        if (task->m_fnCompleted) task->m_fnCompleted(CTBLInfo_BaseStatic::Inst().GetString(27), std::any{});
+        if (task->m_fnCompleted) task->m_fnCompleted(CannotStartError(), std::any{});
         return;
     }
     auto batch = std::make_unique<ALUpdateBatch>();
@@ -322,7 +328,7 @@ void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpda
     m_fnUpdateResCompleted = fnCompleted;
     const std::vector<ST_VersionStep> steps = ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
     if (steps.empty()) {
-        if (fnCompleted) fnCompleted(CTBLInfo_BaseStatic::Inst().GetString(27), std::any{});
+        if (fnCompleted) fnCompleted(CannotStartError(), std::any{});
         return;
     }
     const ST_VersionStep& step = steps.front();

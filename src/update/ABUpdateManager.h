@@ -117,6 +117,8 @@ private:
     platform::Routine Extract(std::string zipFilePath, std::string extractPath, int bufferSize);
     void ReportUnCompression(float fProgress) const;
     void RecordTimes(const std::string& path);
+    // Static string 27; a plain text of the range when the string is missing.
+    std::string CannotStartError() const;
 
     static ABUpdateManager* m_inst;
 

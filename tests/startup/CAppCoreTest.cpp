@@ -13,6 +13,7 @@
 #include "startup/AppIdTable.h"
 #include "startup/CInitState_CheckVer.h"
 #include "startup/CoreFixture.h"
+#include "update/ABUpdateManager.h"
 
 namespace {
 
@@ -93,9 +94,13 @@ TEST_F(CoreFixture, ApplicationIdSetsChannelPayChannelAndLanguage) {
         EXPECT_EQ(core->_LANGUAGE_, row.language);
         EXPECT_TRUE(core->bInitChannelAll());
         EXPECT_EQ(CountRecords(kChannelLine), row.channelLines);
+        // The update manager is attached to the core's own object at creation.
+        ASSERT_NE(ABUpdateManager::Inst(), nullptr);
+        EXPECT_EQ(ABUpdateManager::Inst()->GetGameObject(), core->GetGameObject());
         platform::Object::Destroy(core->GetGameObject());
         platform::Object::DestroyMarked();
         EXPECT_EQ(CAppCore::Inst(), nullptr);
+        EXPECT_EQ(ABUpdateManager::Inst(), nullptr);
     }
 }
 

@@ -185,6 +185,11 @@ TEST_F(UpdateBatchTest, NothingInRangeCompletesAtOnce) {
     Install("1.0.1", "1.0.1|2\n", "1.0.1");
     m_manager->StartUpdateRes({}, [this](const std::string& error, const std::any&) { m_completed = error; });
     ASSERT_TRUE(m_completed.has_value());
+    // No text table is loaded here: the error still reads as one.
+    EXPECT_EQ(*m_completed, "no update step from 1.0.1 to 1.0.1");
+    std::optional<std::string> zipError;
+    m_manager->StartUpdateResZip({}, [&](const std::string& error, const std::any&) { zipError = error; });
+    EXPECT_EQ(zipError, m_completed);
     EXPECT_EQ(m_manager->UpdateTaskCount(), 0u);
     EXPECT_EQ(m_manager->GetZipSize(), "UnKnow");
 }
