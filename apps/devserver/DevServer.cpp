@@ -197,6 +197,7 @@ struct DevServer::Impl {
     std::vector<ActiveFault> faults;
     std::string addressAnswer;
     std::map<std::string, int, std::less<>> counts;
+    std::map<std::string, std::vector<std::string>, std::less<>> ranges;
     int refused = 0;
 
     std::mutex stopMutex;
@@ -216,9 +217,10 @@ struct DevServer::Impl {
     }
 
     // Counts the request and picks the first matching fault.
-    std::optional<Admission> Admit(const std::string& path) {
+    std::optional<Admission> Admit(const std::string& path, std::string range) {
         std::lock_guard lock(mutex);
         ++counts[path];
+        ranges[path].push_back(std::move(range));
         for (ActiveFault& fault : faults) {
             if (!fault.rule.Matches(path)) continue;
             const bool failNow = fault.failed < fault.rule.failFirst;
@@ -247,7 +249,7 @@ struct DevServer::Impl {
     }
 
     void Handle(const Request& req, Response& res) {
-        const std::optional<Admission> admission = Admit(req.path);
+        const std::optional<Admission> admission = Admit(req.path, req.get_header_value("Range"));
         if (admission && AnswerFault(req, res, *admission)) return;
         const std::optional<FaultRule> cut =
             admission && admission->rule.LimitsBody() ? std::optional(admission->rule) : std::nullopt;
@@ -434,6 +436,12 @@ int DevServer::RequestCount(std::string_view path) const {
     std::lock_guard lock(m_impl->mutex);
     const auto it = m_impl->counts.find(path);
     return it == m_impl->counts.end() ? 0 : it->second;
+}
+
+std::vector<std::string> DevServer::RangeHeaders(std::string_view path) const {
+    std::lock_guard lock(m_impl->mutex);
+    const auto it = m_impl->ranges.find(path);
+    return it == m_impl->ranges.end() ? std::vector<std::string>{} : it->second;
 }
 
 int DevServer::RefusedCount() const {

@@ -52,6 +52,9 @@ public:
 
     // Requests received for `path` (without query), any method, faults included.
     int RequestCount(std::string_view path) const;
+    // The "Range" header of each of those requests in arrival order, empty
+    // for a request without one.
+    std::vector<std::string> RangeHeaders(std::string_view path) const;
     // Lookups refused for a missing field or a wrong signature.
     int RefusedCount() const;
 

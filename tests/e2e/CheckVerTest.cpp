@@ -4,100 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 
 #include "StartupRun.h"
-#include "platform/StringUtil.h"
-#include "platform/TextEncoding.h"
-#include "startup/CInitState_CheckVer.h"
-#include "update/ABUpdateManager.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const fs::path kSamples = PREFLIGHT_SAMPLE_BUILD_DIR;
-const fs::path kReleases = std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/releases";
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Relative path -> bytes of every file, and "path/" -> "" of every folder, under `root`.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string path = fs::relative(entry.path(), root).generic_string();
-        if (entry.is_regular_file()) files[path] = ReadAll(entry.path());
-        if (entry.is_directory()) files[path + "/"] = "";
-    }
-    return files;
-}
-
-}  // namespace
-
-class CheckVerTest : public StartupRun {
+class CheckVerTest : public SampleStartupRun {
 protected:
-    void SetUp() override {
-        StartupRun::SetUp();
-        fs::copy(kSamples / "server", m_tmp.Path() / "server",
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        platform::Application::SetStreamingAssetsPath((kSamples / "client" / "StreamingAssets").string());
-    }
-
-    // The sample version file, its resource server on the running dev server.
-    std::string SampleUpdateIni() const {
-        const std::string text = ReadAll(std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/server-src/Update.ini");
-        return strutil::ReplaceAll(text, "@RESOURCE_URL@", "http://" + Host());
-    }
-
-    // Writes the version file in the UTF-16 little-endian form the client reads.
-    void WriteUpdateIni(const std::string& text) const {
-        const encoding::Bytes body = encoding::Utf8ToUtf16Le(text);
-        std::ofstream out(m_tmp.Path() / "server" / "ab_ad" / "Update.ini", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(encoding::kUtf16LeBom), 2);
-        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-    }
-
-    // The sample version file with its package record replaced by `apk`.
-    std::string UpdateIniWithApk(const std::string& apk) const {
-        std::string text = SampleUpdateIni();
-        const std::size_t start = text.find("\n1.0.0-null-") + 1;
-        return text.replace(start, text.find('\n', start) - start, apk);
-    }
-
-    void LaunchPublished() {
-        CAppCoreSettings settings = Settings();
-        settings._PUBLISH_ = true;
-        settings._APPVERTION_ = "1.0.0";
-        Launch(settings);
-    }
-
     void StartMobileDataUpdate(int limit) {
         StartServer();
         WriteUpdateIni(SampleUpdateIni() + "[UpdateResFileSizeTotalLimit]\n" + std::to_string(limit) + "\n");
         platform::Application::SetInternetReachability(platform::NetworkReachability::ReachableViaCarrierDataNetwork);
         LaunchPublished();
     }
-
-    static CInitState_CheckVer* State() {
-        if (!CAppCore::Inst()) return nullptr;
-        return dynamic_cast<CInitState_CheckVer*>(CAppCore::Inst()->GetInitState(EM_GameState::emState_CheckVer));
-    }
-    // What the screen and the log said last, for a run that stopped short.
-    std::string Where() {
-        std::string text = "state " + std::to_string(InState(EM_GameState::emState_CheckVer)) + ", title \"" +
-                           ui::TextScreen::Capture().title + "\"\n";
-        const auto records = Records();
-        for (std::size_t i = records.size() > 12 ? records.size() - 12 : 0; i < records.size(); ++i)
-            text += records[i] + "\n";
-        return text;
-    }
-    static bool HotStart() { return State() && State()->HotStartBegun(); }
-    static bool DialogShown() { return Dialog().has_value(); }
 };
 
 TEST_F(CheckVerTest, FirstStartUnpacksUpdatesTwoZipStepsAndReachesHotStart) {
@@ -109,10 +28,7 @@ TEST_F(CheckVerTest, FirstStartUnpacksUpdatesTwoZipStepsAndReachesHotStart) {
     EXPECT_FALSE(State()->IsLeave());  // the game logic's hand-over has not come
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
     EXPECT_EQ(m_server->RequestCount("/VersionList.txt"), 1);
-    const fs::path root = CResPath::GetLocalPath("");
-    auto local = Tree(root);
-    EXPECT_EQ(local.erase(CResPath::GetLocalVersionFile()), 1u);
-    EXPECT_EQ(local, Tree(kReleases / "1.0.2"));
+    ExpectLocalRootIsRelease("1.0.2");
     for (const char* leftover : {"1.0.1.zip", "1.0.2.zip"}) EXPECT_FALSE(fs::exists(CResPath::GetLocalRoot(leftover)));
     for (const char* leftover : {"1.0.1.txt", "1.0.2.txt"}) EXPECT_FALSE(fs::exists(CResPath::GetLocalPath(leftover)));
 }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,11 +34,14 @@
 #include "platform/Player.h"
 #include "platform/PlayerFixture.h"
 #include "platform/Scene.h"
+#include "platform/StringUtil.h"
+#include "platform/TextEncoding.h"
 #include "platform/Time.h"
 #include "splash/CAppGameTexture.h"
 #include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
+#include "startup/CInitState_CheckVer.h"
 #include "startup/Config_HybridPre.h"
 #include "startup/SplashScene.h"
 #include "startup/StartupSeams.h"
@@ -44,6 +49,7 @@
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "ui/TextScreen.h"
 #include "ui/UIButton.h"
+#include "update/ABUpdateManager.h"
 #include "update/AppPath.h"
 #include "update/CResPath.h"
 #include "update/XTAppPath.h"
@@ -147,8 +153,9 @@ protected:
         return *m_server;
     }
 
-    // "127.0.0.1:PORT" of the running server.
-    std::string Host() const { return "127.0.0.1:" + std::to_string(m_server->Port()); }
+    // "127.0.0.1:PORT" of the running server; a fixture serving the folder
+    // another way names its own server.
+    virtual std::string Host() const { return "127.0.0.1:" + std::to_string(m_server->Port()); }
 
     // The build settings with every address on the dev server.
     CAppCoreSettings Settings(bool urlFromWeb = false) const {
@@ -220,4 +227,89 @@ private:
     std::vector<std::string> m_saved;
     platform::NetworkReachability m_reachability{};
     bool m_thread = true;
+};
+
+// A published start-up of the built sample: its server folder copied into the
+// served folder, its client shipping resources 1.0.0.
+class SampleStartupRun : public StartupRun {
+protected:
+    static inline const std::filesystem::path kSamples = PREFLIGHT_SAMPLE_BUILD_DIR;
+    static inline const std::filesystem::path kReleases =
+        std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/releases";
+
+    void SetUp() override {
+        StartupRun::SetUp();
+        std::filesystem::copy(kSamples / "server", m_tmp.Path() / "server",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+        platform::Application::SetStreamingAssetsPath((kSamples / "client" / "StreamingAssets").string());
+    }
+
+    static std::string ReadAll(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Relative path -> bytes of every file, and "path/" -> "" of every folder, under `root`.
+    static std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string path = fs::relative(entry.path(), root).generic_string();
+            if (entry.is_regular_file()) files[path] = ReadAll(entry.path());
+            if (entry.is_directory()) files[path + "/"] = "";
+        }
+        return files;
+    }
+
+    // The local resource root holds exactly `release` besides the local version file.
+    static void ExpectLocalRootIsRelease(const std::string& release) {
+        auto local = Tree(CResPath::GetLocalPath(""));
+        EXPECT_EQ(local.erase(CResPath::GetLocalVersionFile()), 1u);
+        EXPECT_EQ(local, Tree(kReleases / release));
+    }
+
+    // The sample version file, its resource server on Host().
+    std::string SampleUpdateIni() const {
+        const std::string text = ReadAll(std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/server-src/Update.ini");
+        return strutil::ReplaceAll(text, "@RESOURCE_URL@", "http://" + Host());
+    }
+
+    // The sample version file with its package record replaced by `apk`.
+    std::string UpdateIniWithApk(const std::string& apk) const {
+        std::string text = SampleUpdateIni();
+        const std::size_t start = text.find("\n1.0.0-null-") + 1;
+        return text.replace(start, text.find('\n', start) - start, apk);
+    }
+
+    // Writes the version file in the UTF-16 little-endian form the client reads.
+    void WriteUpdateIni(const std::string& text) const {
+        const encoding::Bytes body = encoding::Utf8ToUtf16Le(text);
+        std::ofstream out(m_tmp.Path() / "server" / "ab_ad" / "Update.ini", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(encoding::kUtf16LeBom), 2);
+        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+    }
+
+    void LaunchPublished() {
+        CAppCoreSettings settings = Settings();
+        settings._PUBLISH_ = true;
+        settings._APPVERTION_ = "1.0.0";
+        Launch(settings);
+    }
+
+    static CInitState_CheckVer* State() {
+        if (!CAppCore::Inst()) return nullptr;
+        return dynamic_cast<CInitState_CheckVer*>(CAppCore::Inst()->GetInitState(EM_GameState::emState_CheckVer));
+    }
+    static bool HotStart() { return State() && State()->HotStartBegun(); }
+    static bool DialogShown() { return Dialog().has_value(); }
+
+    // What the screen and the log said last, for a run that stopped short.
+    std::string Where() {
+        std::string text = "state " + std::to_string(InState(EM_GameState::emState_CheckVer)) + ", title \"" +
+                           ui::TextScreen::Capture().title + "\"\n";
+        const auto records = Records();
+        for (std::size_t i = records.size() > 12 ? records.size() - 12 : 0; i < records.size(); ++i)
+            text += records[i] + "\n";
+        return text;
+    }
 };
