@@ -19,6 +19,7 @@ namespace {
 // Local reads go in slices so that one large file never holds up the
 // network transfers running beside it.
 constexpr std::size_t kFileSlice = 256u << 10;
+constexpr std::size_t kMaxMergedBytes = 1u << 20;
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -549,8 +550,10 @@ void NetworkThread::Push(TransferEvent event) {
 
 void NetworkThread::PushData(std::uint64_t id, const std::uint8_t* data, std::size_t size) {
     std::lock_guard lock(m_mutex);
-    // Chunks of one transfer that wait together travel as one.
-    if (m_events.empty() || m_events.back().id != id || m_events.back().kind != TransferEvent::Kind::Data) {
+    // Chunks of one transfer that wait together travel as one, up to a size
+    // that keeps each buffer's growth (and its spare capacity) small.
+    if (m_events.empty() || m_events.back().id != id || m_events.back().kind != TransferEvent::Kind::Data ||
+        m_events.back().data.size() >= kMaxMergedBytes) {
         TransferEvent& event = m_events.emplace_back();
         event.id = id;
         event.kind = TransferEvent::Kind::Data;
