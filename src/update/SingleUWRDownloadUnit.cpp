@@ -146,8 +146,12 @@ bool SingleUWRDownloadUnit::FlushToDevice() {
     // that mark; waiting for it, and only starting the newest one, keeps the
     // disk writing while data goes on arriving. A whole sync at every mark
     // held the download up for the disk each time.
-    const int waited = ::sync_file_range(fd, m_nSyncedTo, m_nFlushMark - m_nSyncedTo,
-                                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    // (A length of 0 would mean "to the end of the file", so an empty window is skipped.)
+    const int waited = m_nFlushMark == m_nSyncedTo
+                           ? 0
+                           : ::sync_file_range(fd, m_nSyncedTo, m_nFlushMark - m_nSyncedTo,
+                                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                   SYNC_FILE_RANGE_WAIT_AFTER);
     const int started = ::sync_file_range(fd, m_nFlushMark, m_nWriteFile - m_nFlushMark, SYNC_FILE_RANGE_WRITE);
     if (waited != 0 || started != 0) {
         // A file system without ranged write-back still gets its data synced.

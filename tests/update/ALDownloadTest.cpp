@@ -456,9 +456,9 @@ struct UwrReport {
 
 class ResumableDownloadTest : public ALDownloadTest {
 protected:
-    void Start(const std::string& target) {
+    void Start(const std::string& target, const std::string& name = "big.bin") {
         m_download.DownLoadByEngineWebRequest(
-            Url("big.bin"), target, [this](float f, const std::any&) { m_report.lastProgress = f; },
+            Url(name), target, [this](float f, const std::any&) { m_report.lastProgress = f; },
             [this](const std::string&, const std::optional<std::string>& error, const std::any&) {
                 ++m_report.calls;
                 m_report.error = error;
@@ -531,6 +531,19 @@ TEST_F(ResumableDownloadTest, DroppedConnectionsResumeWithRange) {
     EXPECT_FALSE(m_report.error);
     EXPECT_EQ(ReadBytes(target), Served("big.bin"));
     EXPECT_GE(Requests("big.bin"), 5);  // 300000 bytes, 70000 per connection
+}
+
+TEST_F(ResumableDownloadTest, FileOfSeveralFlushWindowsSurvivesDropsBetweenThem) {
+    // Each connection carries more than one 5 MiB window, so windows are
+    // flushed before and after every resume.
+    WriteBytes(m_tmp.Path() / "root" / "huge.bin", Pattern(12 * 1024 * 1024 + 7, 5));
+    Serve({devserver::ParseFaultRule("/huge.bin:drop-after=6000000")});
+    const std::string target = m_tmp / "huge.bin";
+    Start(target, "huge.bin");
+    ASSERT_TRUE(Finished(0.1));
+    EXPECT_FALSE(m_report.error);
+    EXPECT_EQ(ReadBytes(target), Served("huge.bin"));
+    EXPECT_EQ(Requests("huge.bin"), 3);
 }
 
 TEST_F(ResumableDownloadTest, StalledTransferRestartsAfterThirtySeconds) {
