@@ -1,5 +1,7 @@
 #include "tables/TBLTextFormat.h"
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -264,6 +266,20 @@ void TBLTextStore::Assign(std::string text) {
     m_nSize = m_strText.size();
 }
 
+namespace {
+
+// A big table's text is written once from end to end; in 2 MiB pages that
+// takes a page fault per 2 MiB instead of per 4 KiB, which is most of the
+// cost of fresh memory.
+void AskForHugePages(char* buf, std::size_t size) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(buf) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(buf) + size) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 void TBLTextStore::AssignStream(const std::uint8_t* data, std::size_t size) {
     Clear();
     const std::size_t units = tbltext::SkipMark(data, size);
@@ -272,6 +288,7 @@ void TBLTextStore::AssignStream(const std::uint8_t* data, std::size_t size) {
     char* buf = static_cast<char*>(std::malloc(units * 3 + 1));
     if (buf == nullptr) throw std::bad_alloc();
     m_pDecoded.reset(buf);
+    AskForHugePages(buf, units * 3 + 1);
     m_nSize = tbltext::DecodeUtf16Le(data, units, buf);
     if (char* fit = static_cast<char*>(std::realloc(buf, m_nSize + 1))) {
         m_pDecoded.release();
