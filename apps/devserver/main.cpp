@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "DevServer.h"
 
 namespace {
@@ -38,9 +39,7 @@ Options (each also as --option=VALUE):
   --help                 show this text
 )";
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using cli::UsageError;
 
 int ParsePort(const std::string& text) {
     std::size_t used = 0;
@@ -64,40 +63,30 @@ bool IsSigningKey(const std::string& text) {
 std::optional<devserver::DevServerOptions> ParseArguments(const std::vector<std::string>& args) {
     devserver::DevServerOptions options;
     bool haveRoot = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-            return args[++i];
-        };
+    for (cli::ArgumentReader arg(args); arg.Next();) {
+        const std::string& name = arg.Name();
         if (name == "--help") return std::nullopt;
         if (name == "--root") {
-            options.root = value();
+            options.root = arg.Value();
             haveRoot = true;
         } else if (name == "--port") {
-            options.port = ParsePort(value());
+            options.port = ParsePort(arg.Value());
         } else if (name == "--address-answer") {
-            options.addressAnswer = value();
+            options.addressAnswer = arg.Value();
         } else if (name == "--signing-key") {
-            options.signingKey = value();
+            options.signingKey = arg.Value();
             if (!IsSigningKey(options.signingKey)) throw UsageError("--signing-key needs eight decimal digits");
         } else if (name == "--fault") {
-            const std::string text = value();
+            const std::string text = arg.Value();
             try {
                 options.faults.push_back(devserver::ParseFaultRule(text));
             } catch (const std::invalid_argument& e) {
                 throw UsageError("bad --fault '" + text + "': " + e.what());
             }
-        } else if (name == "--verbose" && !inlineValue) {
+        } else if (name == "--verbose" && !arg.HasInlineValue()) {
             options.logRequests = true;
         } else {
-            throw UsageError("unknown option '" + args[i] + "'");
+            throw UsageError("unknown option '" + arg.Argument() + "'");
         }
     }
     if (!haveRoot) throw UsageError("--root DIR is required");

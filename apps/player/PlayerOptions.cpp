@@ -98,54 +98,41 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const Pla
     options.streamingPath = defaults.sampleStreamingPath;
     bool answerGiven = false;
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-            return args[++i];
-        };
-        auto flag = [&] {
-            if (inlineValue) throw UsageError(name + " takes no value");
-        };
+    for (cli::ArgumentReader arg(args); arg.Next();) {
+        const std::string& name = arg.Name();
         if (name == "--help" || name == "-h") {
-            flag();
+            arg.NoValue();
             options.help = true;
         } else if (name == "--data") {
-            options.dataPath = NonEmpty(name, value());
+            options.dataPath = NonEmpty(name, arg.Value());
         } else if (name == "--streaming") {
-            options.streamingPath = NonEmpty(name, value());
+            options.streamingPath = NonEmpty(name, arg.Value());
         } else if (name == "--persistent") {
-            persistent = NonEmpty(name, value());
+            persistent = NonEmpty(name, arg.Value());
         } else if (name == "--cache") {
-            cache = NonEmpty(name, value());
+            cache = NonEmpty(name, arg.Value());
         } else if (name == "--home") {
-            home = NonEmpty(name, value());
+            home = NonEmpty(name, arg.Value());
         } else if (name == "--app-id") {
-            options.appId = value();
+            options.appId = arg.Value();
         } else if (name == "--settings") {
-            options.settingsFile = NonEmpty(name, value());
+            options.settingsFile = NonEmpty(name, arg.Value());
         } else if (name == "--network") {
-            options.network = ParseNetwork(value());
+            options.network = ParseNetwork(arg.Value());
         } else if (name == "--answer") {
-            options.answer = ParseAnswer(value());
+            options.answer = ParseAnswer(arg.Value());
             answerGiven = true;
         } else if (name == "--headless") {
-            flag();
+            arg.NoValue();
             options.headless = true;
         } else if (name == "--until") {
-            options.until = ParseUntil(value());
+            options.until = ParseUntil(arg.Value());
         } else if (name == "--max-seconds") {
-            options.maxSeconds = ParseSeconds(value());
+            options.maxSeconds = ParseSeconds(arg.Value());
         } else if (name == "--language") {
-            language = ParseLanguage(value());
+            language = ParseLanguage(arg.Value());
         } else {
-            throw UsageError("unknown option '" + args[i] + "'");
+            throw UsageError("unknown option '" + arg.Argument() + "'");
         }
     }
     if (options.help) return options;

@@ -5,20 +5,18 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "platform/Application.h"
 #include "platform/SystemLanguage.h"
 
 namespace player {
 
-// A command line the player cannot run with; main prints it and exits 1.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A command line or settings file the player cannot run with; main prints it
+// and exits 1.
+using UsageError = cli::UsageError;
 
 // How a dialog is answered: by pressing its OK or Cancel button at once, or
 // by the user's keys.

@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 
+#include "CommandLine.h"
 #include "ReleaseTool.h"
 #include "platform/Console.h"
 #include "update/ALBundleFileCompare.h"
@@ -11,10 +12,7 @@ namespace release {
 
 namespace {
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using cli::UsageError;
 
 struct Command {
     const char* name;
@@ -50,7 +48,8 @@ const std::vector<Command>& Commands() {
 void PrintHelp(std::ostream& out) {
     out << "Usage: preflight-release COMMAND [OPTIONS]\n\nCommands:\n";
     for (const Command& c : Commands()) out << "  " << c.usage << "\n      " << c.summary << "\n";
-    out << "\nRun 'preflight-release COMMAND --help' for one command.\n";
+    out << "\nEach option also takes the form --option=VALUE.\n"
+           "Run 'preflight-release COMMAND --help' for one command.\n";
 }
 
 struct Parsed {
@@ -61,16 +60,14 @@ struct Parsed {
 Parsed Parse(const Command& command, const std::vector<std::string>& args) {
     Parsed parsed;
     const std::set<std::string> known(command.options.begin(), command.options.end());
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.starts_with("--")) {
-            const std::string name = arg.substr(2);
-            if (!known.contains(name)) throw UsageError("unknown option " + arg);
-            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-            if (!parsed.options.emplace(name, args[++i]).second) throw UsageError(arg + " given twice");
-        } else {
-            parsed.positionals.push_back(arg);
+    for (cli::ArgumentReader arg(args, 1); arg.Next();) {
+        if (!arg.IsOption()) {
+            parsed.positionals.push_back(arg.Argument());
+            continue;
         }
+        const std::string name = arg.Name().substr(2);
+        if (!known.contains(name)) throw UsageError("unknown option " + arg.Argument());
+        if (!parsed.options.emplace(name, arg.Value()).second) throw UsageError(arg.Name() + " given twice");
     }
     for (const std::string& name : command.options)
         if (!parsed.options.contains(name)) throw UsageError("--" + name + " is required");

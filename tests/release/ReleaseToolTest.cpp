@@ -186,6 +186,7 @@ TEST_F(ReleaseToolTest, CommandLineErrorsAreOneLineAndNonZero) {
         {{}, 2, "Usage: preflight-release COMMAND"},
         {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
         {{"pack", "--export", "x"}, 2, "--target is required"},
+        {{"pack", "--export=x", "--export", "y"}, 2, "--export given twice"},
         {{"pack", "--export", "x", "--target", "1", "--server", "s", "--bogus", "1"}, 2, "unknown option --bogus"},
         {{"verfile", "only-one"}, 2, "expected 2 argument(s), got 1"},
         {{"compare", "--old", "/nonexistent-old", "--new", "/nonexistent-new", "--export", "/tmp/x", "--target",
@@ -209,7 +210,8 @@ TEST_F(ReleaseToolTest, CompareAndBatchThroughTheCommandLine) {
                    "1.0.1"}),
               0);
     EXPECT_EQ(m_out.str(), "compare: 1 added, 1 modified, 1 deleted\n");
-    ASSERT_EQ(Cli({"pack", "--export", m_tmp / "exp", "--target", "1.0.1", "--server", m_tmp / "srv"}), 0);
+    // Options also take the inline form.
+    ASSERT_EQ(Cli({"pack", "--export=" + (m_tmp / "exp"), "--target=1.0.1", "--server", m_tmp / "srv"}), 0);
     EXPECT_TRUE(Exists("srv/ab_ad/Res/1.0.1.zip"));
 
     Write("jobs.tsv", "OldVersionDir\tNewVersionDir\tPackageName\tExportDir\tTargetVersion\n" + (m_tmp / "r1") +
