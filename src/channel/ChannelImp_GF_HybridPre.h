@@ -9,7 +9,8 @@ public:
     // Raises the SDK-ready callback at once.
     bool Init() override;
     emPlatformType GetPlatfrom() override { return emPlatformType::GF; }
-    std::string GetConfigDir() override { return "Static/Config"; }
+    static constexpr const char* kConfigDir = "Static/Config";
+    std::string GetConfigDir() override { return kConfigDir; }
     std::string GetUpdateDir() override;
     std::string GetCGServerDir() override { return {}; }
     std::string GetCGNoticeDir() override { return {}; }
@@ -22,6 +23,7 @@ public:
     bool Init() override;
     // 1000, not the channel number 100000.
     emPlatformType GetPlatfrom() override { return static_cast<emPlatformType>(1000); }
-    std::string GetConfigDir() override { return "static/Config"; }
+    static constexpr const char* kConfigDir = "static/Config";
+    std::string GetConfigDir() override { return kConfigDir; }
     std::string GetUpdateDir() override;
 };

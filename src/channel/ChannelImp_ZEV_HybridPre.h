@@ -43,7 +43,8 @@ protected:
 class ChannelImp_ZUVEZ_HybridPre final : public ChannelImp_ZEV_HybridPre<ChannelImp_ZUVEZ_HybridPre> {
 public:
     emPlatformType GetPlatfrom() override { return emPlatformType::ZUVEZ; }
-    std::string GetConfigDir() override { return "Static/Config/ZUVEZ"; }
+    static constexpr const char* kConfigDir = "Static/Config/ZUVEZ";
+    std::string GetConfigDir() override { return kConfigDir; }
     std::string GetUpdateDir() override;
 };
 
@@ -51,7 +52,8 @@ class ChannelImp_ZEVNA_HybridPre final : public ChannelImp_ZEV_HybridPre<Channel
 public:
     // ZEVSEA 10006, ZEVEUR 10008, ZEVME 10010 by the pay channel; else ZEVNA 10000.
     emPlatformType GetPlatfrom() override;
-    std::string GetConfigDir() override { return "Static/Config/ZEVNA"; }
+    static constexpr const char* kConfigDir = "Static/Config/ZEVNA";
+    std::string GetConfigDir() override { return kConfigDir; }
     std::string GetUpdateDir() override;
 };
 
@@ -59,7 +61,8 @@ class ChannelImp_ZEVXM_HybridPre final : public ChannelImp_ZEV_HybridPre<Channel
 public:
     // ZEVXM_KR 10005 by the pay channel; else ZEVXM 10002.
     emPlatformType GetPlatfrom() override;
-    std::string GetConfigDir() override { return "Static/Config/ZEVXM"; }
+    static constexpr const char* kConfigDir = "Static/Config/ZEVXM";
+    std::string GetConfigDir() override { return kConfigDir; }
     std::string GetUpdateDir() override;
 };
 

@@ -9,12 +9,20 @@ BaseChannel_HybridPre* IChannelImp_HybridPre_ExFunc::AddComponentSwitch_HybridPr
     return AddComponentSwitch_HybridPre(holder, core ? core->channel : emPlatformType::GF);
 }
 
-BaseChannel_HybridPre* IChannelImp_HybridPre_ExFunc::AddComponentSwitch_HybridPre(platform::GameObject* holder,
-                                                                                 emPlatformType channel) {
-    if (!holder) return nullptr;
+namespace {
+
+template <class T>
+struct ComponentType {
+    using type = T;
+};
+
+// Calls `fn` with the ComponentType of the channel's component class, or
+// gives `none` for a channel without one (the web builds).
+template <class R, class Fn>
+R WithComponentType(emPlatformType channel, R none, Fn&& fn) {
     switch (channel) {
         case emPlatformType::GF:
-            return holder->AddComponent<ChannelImp_GF_HybridPre>();
+            return fn(ComponentType<ChannelImp_GF_HybridPre>{});
         case emPlatformType::ZEVNA:
         case emPlatformType::ZEVNA_I:
         case emPlatformType::ZEVSEA:
@@ -23,17 +31,34 @@ BaseChannel_HybridPre* IChannelImp_HybridPre_ExFunc::AddComponentSwitch_HybridPr
         case emPlatformType::ZEVEUR_I:
         case emPlatformType::ZEVME:
         case emPlatformType::ZEVME_I:
-            return holder->AddComponent<ChannelImp_ZEVNA_HybridPre>();
+            return fn(ComponentType<ChannelImp_ZEVNA_HybridPre>{});
         case emPlatformType::ZEVXM:
         case emPlatformType::ZEVXM_I:
         case emPlatformType::ZEVXM_KR_I:
         case emPlatformType::ZEVXM_KR:
-            return holder->AddComponent<ChannelImp_ZEVXM_HybridPre>();
+            return fn(ComponentType<ChannelImp_ZEVXM_HybridPre>{});
         case emPlatformType::ZUVEZ:
-            return holder->AddComponent<ChannelImp_ZUVEZ_HybridPre>();
+            return fn(ComponentType<ChannelImp_ZUVEZ_HybridPre>{});
         case emPlatformType::emPlatformType_GM:
-            return holder->AddComponent<ChannelImp_GM_HybridPre>();
+            return fn(ComponentType<ChannelImp_GM_HybridPre>{});
         default:
-            return nullptr;  // the web builds have no channel component
+            return none;
     }
+}
+
+}  // namespace
+
+BaseChannel_HybridPre* IChannelImp_HybridPre_ExFunc::AddComponentSwitch_HybridPre(platform::GameObject* holder,
+                                                                                 emPlatformType channel) {
+    if (!holder) return nullptr;
+    return WithComponentType(channel, static_cast<BaseChannel_HybridPre*>(nullptr),
+                             [holder](auto component) -> BaseChannel_HybridPre* {
+                                 return holder->AddComponent<typename decltype(component)::type>();
+                             });
+}
+
+std::string IChannelImp_HybridPre_ExFunc::ConfigDirOf(emPlatformType channel) {
+    return WithComponentType(channel, std::string(), [](auto component) {
+        return std::string(decltype(component)::type::kConfigDir);
+    });
 }

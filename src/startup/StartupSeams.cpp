@@ -1,6 +1,7 @@
 #include "startup/StartupSeams.h"
 
 #include "channel/BaseChannel_HybridPre.h"
+#include "channel/IChannelImp_HybridPre_ExFunc.h"
 #include "startup/CAppCore.h"
 
 namespace StartupSeams {
@@ -21,32 +22,11 @@ std::optional<AppCoreSettings> AppCore() {
 
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source) { g_appCore = std::move(source); }
 
-std::string DefaultChannelConfigDir(emPlatformType channel) {
-    switch (channel) {
-        case emPlatformType::GF: return "Static/Config";
-        case emPlatformType::emPlatformType_GM: return "static/Config";
-        case emPlatformType::ZUVEZ: return "Static/Config/ZUVEZ";
-        case emPlatformType::ZEVNA:
-        case emPlatformType::ZEVNA_I:
-        case emPlatformType::ZEVSEA:
-        case emPlatformType::ZEVSEA_I:
-        case emPlatformType::ZEVEUR:
-        case emPlatformType::ZEVEUR_I:
-        case emPlatformType::ZEVME:
-        case emPlatformType::ZEVME_I: return "Static/Config/ZEVNA";
-        case emPlatformType::ZEVXM:
-        case emPlatformType::ZEVXM_I:
-        case emPlatformType::ZEVXM_KR:
-        case emPlatformType::ZEVXM_KR_I: return "Static/Config/ZEVXM";
-        default: return "";
-    }
-}
-
 std::string ChannelConfigDir() {
     if (g_channelConfigDir) return g_channelConfigDir();
     if (BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst()) return channel->GetConfigDir();
     const auto core = AppCore();
-    return DefaultChannelConfigDir(core ? core->channel : emPlatformType::GF);
+    return IChannelImp_HybridPre_ExFunc::ConfigDirOf(core ? core->channel : emPlatformType::GF);
 }
 
 void SetChannelConfigDir(std::function<std::string()> source) { g_channelConfigDir = std::move(source); }

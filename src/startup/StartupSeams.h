@@ -29,16 +29,10 @@ std::optional<AppCoreSettings> AppCore();
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source);
 
 // The channel component's folder of built-in configuration (GetConfigDir).
-// Default: the channel component's answer; without one, by the core's
-// channel (GF without a core): GF "Static/Config", GM "static/Config",
-// ZUVEZ "Static/Config/ZUVEZ", the ZEVNA family (ZEVNA, ZEVSEA, ZEVEUR,
-// ZEVME and their _I) "Static/Config/ZEVNA", the ZEVXM family (ZEVXM,
-// ZEVXM_I, ZEVXM_KR, ZEVXM_KR_I) "Static/Config/ZEVXM"; empty for the web
-// channels, which have no channel component.
+// Default: the channel component's answer; without one, what the core's
+// channel's component would answer (GF without a core).
 std::string ChannelConfigDir();
 void SetChannelConfigDir(std::function<std::string()> source);
-// The default rule above for one channel.
-std::string DefaultChannelConfigDir(emPlatformType channel);
 
 // The server list the version service built from the version files, by id.
 // Default: the channel component's version service; empty without one.

@@ -8,6 +8,7 @@
 #include "channel/ChannelImp_GF_HybridPre.h"
 #include "channel/Channel_Switch_HybridPre.h"
 #include "channel/ChannelFixture.h"
+#include "channel/IChannelImp_HybridPre_ExFunc.h"
 #include "platform/Scene.h"
 
 namespace {
@@ -62,6 +63,8 @@ TEST_F(ChannelTest, HolderAddsTheComponentOfTheCoresChannelWithItsAnswers) {
         EXPECT_EQ(holder->GetGameObject()->Name(), "ChannelGlobal");
         BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
         EXPECT_EQ(channel, holder->Channel());
+        // Runs without a channel component read their configuration from the same folder.
+        EXPECT_EQ(IChannelImp_HybridPre_ExFunc::ConfigDirOf(row.channel), row.configDir);
         if (row.component == kNone) {
             EXPECT_EQ(channel, nullptr);
         } else if (channel != nullptr) {
