@@ -1,8 +1,9 @@
 #pragma once
 // Text encodings at the edge of the program: texts are UTF-8 inside, files
 // and bodies may be UTF-16 little-endian (with or without a byte-order mark)
-// or GB2312. Conversions go through iconv; invalid input is replaced, never
-// fatal.
+// or GB2312. UTF-16 LE to UTF-8 has its own fast decoder (most texts are
+// ASCII); the other conversions go through iconv. Invalid input is
+// replaced, never fatal.
 
 #include <cstdint>
 #include <string>
@@ -17,9 +18,13 @@ inline constexpr std::uint8_t kUtf16LeBom[2] = {0xFF, 0xFE};
 
 // UTF-8 to UTF-16 little-endian, without a byte-order mark.
 Bytes Utf8ToUtf16Le(std::string_view text);
-// UTF-16 little-endian (no mark expected; an odd last byte is dropped) to UTF-8.
+// UTF-16 little-endian (no mark expected; an odd last byte is dropped) to
+// UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16LeToUtf8(const std::uint8_t* data, std::size_t size);
 std::string Utf16LeToUtf8(const Bytes& bytes);
+// The same for `units` 16-bit units into `out`, which has room for 3 bytes a
+// unit plus 1; returns the bytes written. For large texts decoded in place.
+std::size_t Utf16LeToUtf8Into(const std::uint8_t* data, std::size_t units, char* out);
 
 std::string Gb2312ToUtf8(const std::uint8_t* data, std::size_t size);
 Bytes Utf8ToGb2312(std::string_view text);

@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/StringUtil.h"
+#include "platform/TextEncoding.h"
 
 namespace tbltext {
 namespace {
@@ -44,72 +45,6 @@ std::size_t WhiteAtBack(const unsigned char* begin, const unsigned char* end) {
     if (n >= 2 && end[-2] == 0xC2) return WhiteAtFront(end - 2, 2);
     if (n >= 3) return WhiteAtFront(end - 3, 3) == 3 ? 3 : 0;
     return 0;
-}
-
-// Writes the UTF-8 form of `units` UTF-16 LE units to out (room for 3 bytes
-// a unit, plus 1) and returns the bytes written. A lone surrogate becomes
-// U+FFFD.
-std::size_t DecodeUtf16Le(const std::uint8_t* data, std::size_t units, char* out) {
-    auto* o = reinterpret_cast<unsigned char*>(out);
-    const auto unit = [data](std::size_t k) { return unsigned(data[2 * k]) | (unsigned(data[2 * k + 1]) << 8); };
-    std::size_t i = 0;
-    while (i < units) {
-        // ASCII eight units at a time, the common case of table texts; a
-        // block that starts with ASCII writes that part and leaves the rest
-        // to the run below.
-        if (i + 8 <= units) {
-#if defined(__SSE2__)
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i));
-            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-            const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
-            if (ascii & 1u) {
-                const unsigned k = ascii == 0xFFFFu ? 8 : static_cast<unsigned>(__builtin_ctz(~ascii)) / 2;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
-                o += k;
-                i += k;
-                continue;
-            }
-#else
-            if (unit(i) < 0x80) {
-                *o++ = static_cast<unsigned char>(unit(i++));
-                continue;
-            }
-#endif
-        } else if (unit(i) < 0x80) {
-            *o++ = static_cast<unsigned char>(unit(i++));
-            continue;
-        }
-        // A run of non-ASCII units.
-        while (i < units) {
-            unsigned u = unit(i);
-            if (u < 0x80) break;
-            ++i;
-            if (u < 0x800) {
-                *o++ = static_cast<unsigned char>(0xC0 | (u >> 6));
-                *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-                continue;
-            }
-            if (u >= 0xD800 && u < 0xE000) {
-                const unsigned v = i < units ? unit(i) : 0;
-                if (u < 0xDC00 && v >= 0xDC00 && v < 0xE000) {
-                    ++i;
-                    const unsigned cp = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-                    *o++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
-                    *o++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-                    *o++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-                    *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                    continue;
-                }
-                u = 0xFFFD;
-            }
-            // Three bytes written as one little-endian word; the fourth is
-            // overwritten next (the buffer has one byte to spare).
-            const std::uint32_t w = 0x8080E0u | (u >> 12) | ((u << 2) & 0x3F00u) | ((u << 16) & 0x3F0000u);
-            std::memcpy(o, &w, 4);
-            o += 3;
-        }
-    }
-    return static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out));
 }
 
 // The units of a stream after its leading mark, if any.
@@ -289,7 +224,7 @@ void TBLTextStore::AssignStream(const std::uint8_t* data, std::size_t size) {
     if (buf == nullptr) throw std::bad_alloc();
     m_pDecoded.reset(buf);
     AskForHugePages(buf, units * 3 + 1);
-    m_nSize = tbltext::DecodeUtf16Le(data, units, buf);
+    m_nSize = encoding::Utf16LeToUtf8Into(data, units, buf);
     if (char* fit = static_cast<char*>(std::realloc(buf, m_nSize + 1))) {
         m_pDecoded.release();
         m_pDecoded.reset(fit);

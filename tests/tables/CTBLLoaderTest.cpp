@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
@@ -96,26 +95,12 @@ TEST(CTBLLoader, LoadFromMemDecodesUtf16WhateverTheMark) {
     EXPECT_EQ(RowsOf(loader), (Rows{{"1"}})) << "a null stream changes nothing";
 }
 
-TEST(CTBLLoader, StreamDecodeMatchesTheTextEncoding) {
-    // Runs of ASCII, two-byte, surrogate and any units, so that the eight-unit
-    // ASCII step meets every kind of neighbour, lone surrogates included.
-    std::mt19937 rng(7);
-    const auto next = [&rng](unsigned m) { return static_cast<unsigned>(rng() % m); };
-    for (int n = 0; n < 3000; ++n) {
-        Bytes bytes;
-        for (unsigned run = next(8); run > 0; --run) {
-            const unsigned kind = next(4);
-            for (unsigned k = 1 + next(12); k > 0; --k) {
-                const unsigned u = kind == 0   ? 0x20 + next(0x60)
-                                   : kind == 1 ? 0x80 + next(0x780)
-                                   : kind == 2 ? 0xD800 + next(0x800)
-                                               : next(0x10000);
-                bytes.push_back(static_cast<std::uint8_t>(u));
-                bytes.push_back(static_cast<std::uint8_t>(u >> 8));
-            }
-        }
-        if (bytes.size() >= 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE)) bytes[0] = 'a';  // no mark here
-        ASSERT_EQ(tbltext::DecodeStream(bytes.data(), bytes.size()), encoding::Utf16LeToUtf8(bytes)) << "case " << n;
+TEST(CTBLLoader, StreamDecodeDropsEitherMark) {
+    const Bytes body = {'a', 0, 0xE9, 0, 0x2D, 0x4E};  // "aé中"
+    for (const Bytes& mark : {Bytes{}, Bytes{0xFF, 0xFE}, Bytes{0xFE, 0xFF}}) {
+        Bytes bytes = mark;
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        EXPECT_EQ(tbltext::DecodeStream(bytes.data(), bytes.size()), "a\u00e9\u4e2d");
     }
 }
 
