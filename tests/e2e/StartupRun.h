@@ -22,39 +22,29 @@
 #include <vector>
 
 #include "DevServer.h"
-#include "channel/ChannelImp_ZEV_HybridPre.h"
 #include "foundation/TCFC.h"
-#include "foundation/TCFE.h"
-#include "foundation/TCK.h"
-#include "foundation/XTFile.h"
 #include "platform/AndroidHost.h"
 #include "platform/Application.h"
 #include "platform/DesktopAndroidHost.h"
-#include "platform/HostMessages.h"
 #include "platform/Player.h"
-#include "platform/PlayerFixture.h"
 #include "platform/Scene.h"
 #include "platform/StringUtil.h"
 #include "platform/TextEncoding.h"
 #include "platform/Time.h"
 #include "splash/CAppGameTexture.h"
-#include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
 #include "startup/CInitState_CheckVer.h"
 #include "startup/Config_HybridPre.h"
 #include "startup/SplashScene.h"
-#include "startup/StartupSeams.h"
-#include "support/TempDir.h"
+#include "support/StartupFixture.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "ui/TextScreen.h"
 #include "ui/UIButton.h"
 #include "update/ABUpdateManager.h"
 #include "update/AppPath.h"
 #include "update/CResPath.h"
-#include "update/XTAppPath.h"
 
-class StartupRun : public ::testing::Test {
+class StartupRun : public testsupport::StartupFixture {
 protected:
     // Manual seconds per frame: small enough to place the time rules within
     // a frame, and with the short real pause per frame it leaves the local
@@ -62,32 +52,20 @@ protected:
     static constexpr double kFrameStep = 0.02;
     static constexpr double kDefaultLimitSeconds = 60.0;
 
-    StartupRun() : m_clock(new platform::ManualClock), m_player(std::unique_ptr<platform::Clock>(m_clock)) {}
-
     void SetUp() override {
         namespace pf = platform;
-        m_saved = {pf::Application::DataPath(), pf::Application::StreamingAssetsPath(),
-                   pf::Application::PersistentDataPath(), pf::Application::TemporaryCachePath(),
-                   pf::Application::Identifier()};
-        m_reachability = pf::Application::InternetReachability();
-        m_thread = XTFile::s_bIsThread;
-        XTFile::s_bIsThread = false;
-
+        StartupFixture::SetUp();
         const std::string client = std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/client/";
-        pf::Application::SetDataPath(client + "Data");
-        pf::Application::SetStreamingAssetsPath(client + "StreamingAssets");
-        pf::Application::SetPersistentDataPath(m_tmp / "persist");
-        pf::Application::SetTemporaryCachePath(m_tmp / "cache");
+        UseFolders(client + "Data", client + "StreamingAssets");
         pf::Application::SetIdentifier("com.preflight.sample");
         pf::Application::SetInternetReachability(pf::NetworkReachability::ReachableViaLocalAreaNetwork);
-        ResetCaches();
-        ResetState();
 
         pf::DesktopAndroidHost::Settings host;
         host.externalStorageDir = m_tmp / "sdcard";
         m_host = std::make_shared<pf::DesktopAndroidHost>(host);
         pf::AndroidHost::Set(m_host);
 
+        // Records may come from worker threads during a whole start-up.
         TCFC::m_dgOnLog = [this](const std::string& text) {
             std::lock_guard lock(m_recordsMutex);
             m_records.push_back(text);
@@ -95,45 +73,11 @@ protected:
         WriteServerFile("ab_ad/AtuditMode.txt", "0|Custom");
     }
 
+    // The run's objects go while their server still answers.
     void TearDown() override {
         platform::SceneManager::Reset();
         if (m_server) m_server->Stop();
-        ResetState();
-        TCFC::m_dgOnLog = nullptr;
-        XTFile::s_bIsThread = m_thread;
-        platform::Application::SetDataPath(m_saved[0]);
-        platform::Application::SetStreamingAssetsPath(m_saved[1]);
-        platform::Application::SetPersistentDataPath(m_saved[2]);
-        platform::Application::SetTemporaryCachePath(m_saved[3]);
-        platform::Application::SetIdentifier(m_saved[4]);
-        platform::Application::SetInternetReachability(m_reachability);
-        ResetCaches();
-    }
-
-    static void ResetState() {
-        CConfigSplit::Destroy();
-        Config_HybridPre::Destroy();
-        CTBLInfo_BaseStatic::Destroy();
-        CUISplash::_Destroy();
-        CAppCore::_Destroy();
-        ChannelImp_ZUVEZ_HybridPre::ResetSdkState();
-        ChannelImp_ZEVNA_HybridPre::ResetSdkState();
-        ChannelImp_ZEVXM_HybridPre::ResetSdkState();
-        TCFC::SetAtuditMode(EM_AuditMode::Custom);
-        TCFC::Set_EmIssuArea(EMIssuArea::Null);
-        TCFE::m_bSoftNotReachable = false;
-        TCK::UnRegException();
-        platform::HostMessages::Clear();
-        platform::AndroidHost::Set(nullptr);
-        platform::Application::ClearQuitRequest();
-        StartupSeams::SetAppCore(nullptr);
-        StartupSeams::SetChannelConfigDir(nullptr);
-    }
-
-    static void ResetCaches() {
-        AppPath::ResetCache();
-        CResPath::ResetCache();
-        XTAppPath::ResetCache();
+        StartupFixture::TearDown();
     }
 
     void WriteServerFile(const std::string& path, const std::string& text) const {
@@ -214,19 +158,12 @@ protected:
         return std::nullopt;
     }
 
-    testsupport::TempDir m_tmp;
-    platform::test::LogCapture m_console;
-    platform::ManualClock* m_clock;
-    platform::Player m_player;
     std::shared_ptr<platform::DesktopAndroidHost> m_host;
     std::unique_ptr<devserver::DevServer> m_server;
 
 private:
     std::mutex m_recordsMutex;
     std::vector<std::string> m_records;
-    std::vector<std::string> m_saved;
-    platform::NetworkReachability m_reachability{};
-    bool m_thread = true;
 };
 
 // A published start-up of the built sample: its server folder copied into the

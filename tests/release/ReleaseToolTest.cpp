@@ -15,26 +15,15 @@
 
 #include "ReleaseTool.h"
 #include "platform/TextEncoding.h"
-#include "support/TempDir.h"
+#include "support/TempDirTest.h"
 
 namespace fs = std::filesystem;
 using release::ReleaseError;
 
 namespace {
 
-class ReleaseToolTest : public ::testing::Test {
+class ReleaseToolTest : public testsupport::TempDirTest {
 protected:
-    void Write(const std::string& relative, const std::string& content) {
-        const fs::path p = m_tmp.Path() / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string Read(const std::string& relative) const {
-        std::ifstream in(m_tmp.Path() / relative, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     bool Exists(const std::string& relative) const { return fs::exists(m_tmp.Path() / relative); }
     // Entry name -> content.
     std::map<std::string, std::string> ZipContents(const std::string& relative) const {
@@ -73,7 +62,6 @@ protected:
         Write("r2/ui/a.ab", "AAAAA");
     }
 
-    testsupport::TempDir m_tmp;
     std::ostringstream m_out, m_err;
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Console.h"
-#include "support/TempDir.h"
+#include "support/TempDirTest.h"
 #include "update/ALBundleFileCompare.h"
 #include "update/ALFileCompareMgr.h"
 #include "update/ALUpdateUtils.h"
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ReleaseCompareTest : public ::testing::Test {
+class ReleaseCompareTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         m_handle = platform::Console::LogMessageReceived().Add(
@@ -31,17 +31,6 @@ protected:
     }
     void TearDown() override { platform::Console::LogMessageReceived().Remove(m_handle); }
 
-    void Write(const std::string& relative, const std::string& content) {
-        const fs::path p = m_tmp.Path() / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string Read(const std::string& relative) const {
-        std::ifstream in(m_tmp.Path() / relative, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     std::vector<std::string> FilesUnder(const std::string& relative) const {
         std::vector<std::string> out;
         for (const std::string& f : ALUpdateUtils::CollectFiles(m_tmp / relative))
@@ -75,7 +64,6 @@ protected:
         Write("new/LocalVersion.txt", "1.0.1");
     }
 
-    testsupport::TempDir m_tmp;
     std::vector<std::string> m_errors;
     platform::Console::LogMessageEvent::Handle m_handle{};
 };

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,7 +12,6 @@
 #include "UpdateManagerFixture.h"
 #include "update/ALUpdateBatch.h"
 #include "update/ALUpdateUtils.h"
-#include "update/CResPath.h"
 
 namespace {
 
@@ -66,22 +64,8 @@ TEST(UpdateListTextTest, ConfinedPaths) {
 
 // A server folder with the release layout: lists under Version/, files
 // under the step's folder.
-class UpdateBatchTest : public versiontest::UpdateManagerTest {
+class UpdateBatchTest : public versiontest::ResourceSiteTest {
 protected:
-    UpdateBatchTest() {
-        fs::create_directories(m_dir.Path() / "site");
-        devserver::DevServerOptions options;
-        options.root = m_dir / "site";
-        m_server = std::make_unique<devserver::DevServer>(std::move(options));
-        m_server->Start();
-        CResPath::InitRemoteUrl(m_server->BaseUrl());
-    }
-    ~UpdateBatchTest() override {
-        m_server.reset();
-        CResPath::InitRemoteUrl("");
-    }
-
-    fs::path Res() const { return m_dir.Path() / "site" / "ab_ad" / "Res"; }
     void Step(const std::string& version, const std::map<std::string, std::string>& files, const std::string& deletions = "") {
         std::string list;
         for (const auto& [path, bytes] : files) {
@@ -89,10 +73,6 @@ protected:
             list += path + "\t" + std::to_string(bytes.size()) + "\t1\n";
         }
         WriteText(Res() / "Version" / (version + ".txt"), list + deletions);
-    }
-    void Install(const std::string& local, const std::string& list, const std::string& remote) {
-        m_manager->SaveLocalVersion(local);
-        ASSERT_TRUE(m_manager->Init(list, remote));
     }
     // Frames with the clock moving 0.1 s each so retries come due.
     bool Run() {
@@ -108,7 +88,6 @@ protected:
     }
     std::string Local(const std::string& path) const { return LocalRoot() + "/" + path; }
 
-    std::unique_ptr<devserver::DevServer> m_server;
     std::optional<std::string> m_completed;
     float m_progress = 0.f;
 };

@@ -2,7 +2,8 @@
 // Fixture of the resource-version tests: a player on a manual clock, the
 // engine folders in a temp folder, the desktop host installed, the update
 // manager on its own object and its progress reports captured. Folders,
-// host and path caches are put back afterwards.
+// host and path caches are put back afterwards. ResourceSiteTest adds the
+// dev server as the resource service.
 
 #include <zip.h>
 
@@ -10,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "DevServer.h"
 #include "channel/NativeToolsSplit.h"
 #include "platform/Application.h"
 #include "platform/DesktopAndroidHost.h"
@@ -115,6 +118,35 @@ protected:
     platform::GameObject* m_object = nullptr;
     ABUpdateManager* m_manager = nullptr;
     std::vector<float> m_reports;
+};
+
+// The update manager against the dev server as the resource service: it
+// serves <tmp>/site, and the remote resource address points at it.
+class ResourceSiteTest : public UpdateManagerTest {
+protected:
+    ResourceSiteTest() {
+        std::filesystem::create_directories(m_dir.Path() / "site");
+        devserver::DevServerOptions options;
+        options.root = m_dir.Path() / "site";
+        m_server = std::make_unique<devserver::DevServer>(std::move(options));
+        m_server->Start();
+        CResPath::InitRemoteUrl(m_server->BaseUrl());
+    }
+    ~ResourceSiteTest() override {
+        m_server.reset();
+        CResPath::InitRemoteUrl("");
+    }
+
+    // The served folder of the step files, archives and lists.
+    std::filesystem::path Res() const { return m_dir.Path() / "site" / "ab_ad" / "Res"; }
+
+    // The local version `local`, then the version list and remote version as the manager's start.
+    void Install(const std::string& local, const std::string& list, const std::string& remote) {
+        m_manager->SaveLocalVersion(local);
+        ASSERT_TRUE(m_manager->Init(list, remote));
+    }
+
+    std::unique_ptr<devserver::DevServer> m_server;
 };
 
 }  // namespace versiontest

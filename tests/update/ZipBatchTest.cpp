@@ -6,11 +6,9 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "DevServer.h"
 #include "UpdateManagerFixture.h"
 #include "update/ALUpdateBatch.h"
 #include "update/CResPath.h"
@@ -32,22 +30,9 @@ Tree ReadTree(const fs::path& root) {
     return tree;
 }
 
-class ZipBatchTest : public versiontest::UpdateManagerTest {
+class ZipBatchTest : public versiontest::ResourceSiteTest {
 protected:
-    ZipBatchTest() {
-        fs::create_directories(m_dir.Path() / "site");
-        devserver::DevServerOptions options;
-        options.root = m_dir / "site";
-        m_server = std::make_unique<devserver::DevServer>(std::move(options));
-        m_server->Start();
-        CResPath::InitRemoteUrl(m_server->BaseUrl());
-    }
-    ~ZipBatchTest() override {
-        m_server.reset();
-        CResPath::InitRemoteUrl("");
-    }
-
-    fs::path Zip(const std::string& version) const { return m_dir.Path() / "site" / "ab_ad" / "Res" / (version + ".zip"); }
+    fs::path Zip(const std::string& version) const { return Res() / (version + ".zip"); }
     // The step archive: its files plus its list at the top level.
     void Step(const std::string& version, const Tree& files, const std::string& deletions = "") {
         Entries entries(files.begin(), files.end());
@@ -56,10 +41,6 @@ protected:
         entries.emplace_back(version + ".txt", list + deletions);
         fs::create_directories(Zip(version).parent_path());
         versiontest::MakeZip(Zip(version).string(), entries);
-    }
-    void Install(const std::string& local, const std::string& list, const std::string& remote) {
-        m_manager->SaveLocalVersion(local);
-        ASSERT_TRUE(m_manager->Init(list, remote));
     }
     bool RunUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -89,7 +70,6 @@ protected:
         return "";
     }
 
-    std::unique_ptr<devserver::DevServer> m_server;
     std::vector<std::string> m_versions;
 };
 
