@@ -36,19 +36,14 @@ std::string Package() {
     return bytes;
 }
 
-class PackageUpdateTest : public versiontest::UpdateManagerTest {
+class PackageUpdateTest : public versiontest::ResourceSiteTest {
 protected:
     PackageUpdateTest() : m_cache(platform::Application::TemporaryCachePath()) {
         platform::Application::SetTemporaryCachePath(m_dir / "cache");
         AppPath::ResetCache();
         WriteText(m_dir.Path() / "site" / "apk" / "Game-1.2.0.apk", m_package);
-        devserver::DevServerOptions options;
-        options.root = m_dir / "site";
-        m_server = std::make_unique<devserver::DevServer>(std::move(options));
-        m_server->Start();
     }
     ~PackageUpdateTest() override {
-        m_server.reset();
         platform::Application::SetTemporaryCachePath(m_cache);
         AppPath::ResetCache();
     }
@@ -84,7 +79,6 @@ protected:
 
     std::string m_cache;
     std::string m_package = Package();
-    std::unique_ptr<devserver::DevServer> m_server;
     PackageService m_service;
     float m_progress = 0.f;
     int m_completions = 0;
