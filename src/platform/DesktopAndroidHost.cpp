@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/HostMessages.h"
+#include "platform/StringUtil.h"
 
 namespace platform {
 namespace {
@@ -29,10 +30,6 @@ std::string TextArg(const HostArgs& args, std::size_t count, std::size_t index, 
 
 void NoArgs(const HostArgs& args, const std::string& method) {
     if (!args.empty()) throw HostCallError(method + " takes no arguments");
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // A packaged asset name stays inside the streaming-assets folder.
@@ -96,7 +93,7 @@ HostValue DesktopAndroidHost::CallStatic(const std::string& className, const std
             NoArgs(args, method);
             return NewObject(ObjectKind::Directory);
         }
-    } else if (EndsWith(className, kToolClassSuffix)) {
+    } else if (strutil::EndsWith(className, kToolClassSuffix)) {
         if (method == "GetIns") {
             NoArgs(args, method);
             return NewObject(ObjectKind::Tools);

@@ -7,24 +7,13 @@
 #include "platform/Guard.h"
 #include "platform/LayerMask.h"
 #include "platform/Scene.h"
+#include "platform/StringUtil.h"
 
 namespace platform {
 namespace {
 
-std::vector<std::string_view> SplitPath(std::string_view path) {
-    std::vector<std::string_view> names;
-    for (std::size_t start = 0;;) {
-        const auto slash = path.find('/', start);
-        names.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) return names;
-        start = slash + 1;
-    }
-}
-
-float SafeDivide(float value, float by) { return by != 0.f ? value / by : 0.f; }
-
 // Matches the names below `object`, one level per name.
-GameObject* FollowPath(const GameObject* object, const std::vector<std::string_view>& names, std::size_t first) {
+GameObject* FollowPath(const GameObject* object, const std::vector<std::string>& names, std::size_t first) {
     GameObject* found = nullptr;
     for (std::size_t i = first; i < names.size(); ++i) {
         found = nullptr;
@@ -139,8 +128,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         transform->SetPosition(position);
         transform->SetRotation(rotation);
         const Vector3 parentScale = parent ? parent->GetTransform()->LossyScale() : Vector3::One();
-        transform->SetLocalScale({SafeDivide(scale.x, parentScale.x), SafeDivide(scale.y, parentScale.y),
-                                  SafeDivide(scale.z, parentScale.z)});
+        transform->SetLocalScale(Vector3::InverseScale(scale, parentScale));
     }
     OnActivationChanged(wasActive);
 }
@@ -169,12 +157,12 @@ GameObject* GameObject::GetChild(int index) const {
 
 GameObject* GameObject::FindChild(const std::string& path) const {
     if (path.empty()) return nullptr;
-    return FollowPath(this, SplitPath(path), 0);
+    return FollowPath(this, strutil::Split(path, '/', false), 0);
 }
 
 GameObject* GameObject::Find(const std::string& path) {
     const bool fromRoot = !path.empty() && path.front() == '/';
-    const auto names = SplitPath(fromRoot ? std::string_view(path).substr(1) : std::string_view(path));
+    const auto names = strutil::Split(fromRoot ? std::string_view(path).substr(1) : std::string_view(path), '/', false);
     if (names.front().empty()) return nullptr;
     for (Scene* scene : SceneManager::AllScenes()) {
         std::vector<GameObject*> candidates;

@@ -169,6 +169,9 @@ public:
     // Null when out of range.
     GameObject* GetChild(int index) const;
 
+    // Whether `other` is this object or lies below it (false for null).
+    bool IsSelfOrAncestorOf(const GameObject* other) const;
+
     // Descendant by relative path of names ("a/b"), active or not.
     GameObject* FindChild(const std::string& path) const;
     // Active game object by name or path ("a/b"; "/a/b" starts at a root) in
@@ -208,7 +211,6 @@ private:
     void SetSceneRecursive(Scene* scene);
     void CollectComponents(std::vector<std::shared_ptr<Component>>& out, bool includeInactive) const;
     std::shared_ptr<GameObject> DetachFromOwner();
-    bool IsSelfOrAncestorOf(const GameObject* other) const;
 
     std::vector<std::shared_ptr<Component>> m_components;  // the Transform first
     std::vector<std::shared_ptr<GameObject>> m_children;

@@ -1,8 +1,8 @@
 #include "platform/HostMessages.h"
 
-#include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/GameObject.h"
@@ -19,7 +19,8 @@ struct Message {
 };
 
 std::mutex g_mutex;
-std::deque<Message> g_queue;
+// Swapped out by the frame task every frame; an empty vector allocates nothing.
+std::vector<Message> g_queue;
 
 // Frame tasks outlive players, so one registration serves every run.
 void EnsureFrameTask() {
@@ -36,7 +37,7 @@ void HostMessages::Post(std::string objectName, std::string method, std::string 
 }
 
 int HostMessages::DeliverPending() {
-    std::deque<Message> batch;
+    std::vector<Message> batch;
     {
         std::lock_guard lock(g_mutex);
         batch.swap(g_queue);

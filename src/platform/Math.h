@@ -70,6 +70,11 @@ struct Vector3 {
     }
     // Component-wise product.
     static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    // Component-wise quotient a / b; 0 where b is 0 (a collapsed scale axis).
+    static constexpr Vector3 InverseScale(Vector3 a, Vector3 b) {
+        const auto divide = [](float value, float by) { return by != 0.f ? value / by : 0.f; };
+        return {divide(a.x, b.x), divide(a.y, b.y), divide(a.z, b.z)};
+    }
     static float Distance(Vector3 a, Vector3 b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}.Magnitude(); }
 
     constexpr Vector3 operator-() const { return {-x, -y, -z}; }

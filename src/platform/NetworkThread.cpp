@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/StringUtil.h"
+
 namespace platform::detail {
 namespace {
 
@@ -20,19 +22,6 @@ namespace {
 // network transfers running beside it.
 constexpr std::size_t kFileSlice = 256u << 10;
 constexpr std::size_t kMaxMergedBytes = 1u << 20;
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-std::string_view TrimView(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // "scheme://" where the scheme is letters, digits, "+", "-" or "." after a letter.
 bool HasScheme(std::string_view url) {
@@ -63,9 +52,10 @@ std::string PercentDecode(std::string_view text) {
 // The file a local URL names, or none for a network URL.
 std::optional<std::string> LocalPath(std::string_view url) {
     constexpr std::string_view kFile = "file://";
-    if (url.size() >= kFile.size() && EqualsIgnoreCase(url.substr(0, kFile.size()), kFile)) {
+    constexpr std::string_view kLocalhost = "localhost";
+    if (strutil::EqualsIgnoreCase(url.substr(0, kFile.size()), kFile)) {
         std::string_view rest = url.substr(kFile.size());
-        if (rest.size() >= 9 && EqualsIgnoreCase(rest.substr(0, 9), "localhost")) rest.remove_prefix(9);
+        if (strutil::EqualsIgnoreCase(rest.substr(0, kLocalhost.size()), kLocalhost)) rest.remove_prefix(kLocalhost.size());
         return PercentDecode(rest);
     }
     if (HasScheme(url)) return std::nullopt;
@@ -81,7 +71,7 @@ struct ByteRange {
 
 std::optional<ByteRange> ParseRange(const std::string* header) {
     if (!header) return std::nullopt;
-    std::string_view text = TrimView(*header);
+    std::string_view text = strutil::Trim(*header);
     if (text.substr(0, 6) != "bytes=") return std::nullopt;
     text.remove_prefix(6);
     const auto dash = text.find('-');
@@ -121,7 +111,7 @@ struct Holder {
 
 const std::string* FindHeader(const HeaderList& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (EqualsIgnoreCase(key, name)) return &value;
+        if (strutil::EqualsIgnoreCase(key, name)) return &value;
     }
     return nullptr;
 }
@@ -352,16 +342,16 @@ private:
                 SetHeld(*transfer, true);
             }
         }
-        std::vector<char> buffer;
         for (const std::uint64_t id : ids) {
             Transfer& transfer = *m_transfers.at(id);
-            buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kFileSlice, transfer.remaining)));
-            const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), transfer.file);
-            if (read > 0) transfer.SendData(buffer.data(), read);
+            const auto slice = static_cast<std::size_t>(std::min<std::uint64_t>(kFileSlice, transfer.remaining));
+            if (m_fileBuffer.size() < slice) m_fileBuffer.resize(slice);
+            const std::size_t read = std::fread(m_fileBuffer.data(), 1, slice, transfer.file);
+            if (read > 0) transfer.SendData(m_fileBuffer.data(), read);
             transfer.remaining -= read;
             if (transfer.remaining == 0) {
                 FinishFile(transfer, {});
-            } else if (read < buffer.size()) {
+            } else if (read < slice) {
                 FinishFile(transfer, "Cannot read file \"" + transfer.path + "\": " +
                                          (std::ferror(transfer.file) ? std::strerror(errno) : "the file ended early"));
             } else {
@@ -381,14 +371,14 @@ private:
 
     static std::size_t OnHeader(char* buffer, std::size_t size, std::size_t count, void* user) {
         auto& transfer = *static_cast<Transfer*>(user);
-        const std::string_view line = TrimView(std::string_view(buffer, size * count));
+        const std::string_view line = strutil::Trim(std::string_view(buffer, size * count));
         if (line.substr(0, 5) == "HTTP/") {
             // A new response (after a redirect or a 100 Continue) replaces the last one's headers.
             transfer.statusLine = std::string(line);
             transfer.responseHeaders.clear();
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-            transfer.responseHeaders.emplace_back(std::string(TrimView(line.substr(0, colon))),
-                                                  std::string(TrimView(line.substr(colon + 1))));
+            transfer.responseHeaders.emplace_back(std::string(strutil::Trim(line.substr(0, colon))),
+                                                  std::string(strutil::Trim(line.substr(colon + 1))));
         }
         return size * count;
     }
@@ -458,6 +448,7 @@ private:
     NetworkThread& m_owner;
     CURLM* m_multi;
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
+    std::vector<char> m_fileBuffer;  // one slice, reused by every local read
 };
 
 NetworkThread* NetworkThread::Instance() {

@@ -26,6 +26,9 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 // Percent-escaping of everything but the unreserved characters
 // (A-Z a-z 0-9 - . _ ~), for query values.
 std::string EscapeUrl(std::string_view text);
+// The same for form bodies (application/x-www-form-urlencoded), where a
+// space becomes "+".
+std::string EscapeForm(std::string_view text);
 
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);

@@ -2,10 +2,6 @@
 #include "platform/GameObject.h"
 
 namespace platform {
-namespace {
-float SafeDivide(float value, float by) { return by != 0.f ? value / by : 0.f; }
-}  // namespace
-
 Transform* Transform::Parent() const {
     const GameObject* object = GetGameObject();
     return object && object->Parent() ? object->Parent()->GetTransform() : nullptr;
@@ -46,8 +42,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 point) const {
     const Transform* parent = Parent();
     const Vector3 inParent = parent ? parent->InverseTransformPoint(point) : point;
     const Vector3 scaled = Quaternion::Inverse(m_localRotation) * (inParent - m_localPosition);
-    return {SafeDivide(scaled.x, m_localScale.x), SafeDivide(scaled.y, m_localScale.y),
-            SafeDivide(scaled.z, m_localScale.z)};
+    return Vector3::InverseScale(scaled, m_localScale);
 }
 
 void Transform::MarkForDestroy() { Console::LogError("Destroying the transform component is not allowed."); }

@@ -1,7 +1,6 @@
 #include "platform/WebRequest.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <stdexcept>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "platform/Guard.h"
 #include "platform/NetworkThread.h"
 #include "platform/Player.h"
+#include "platform/StringUtil.h"
 
 namespace platform {
 namespace {
@@ -17,31 +17,13 @@ namespace {
 using detail::NetworkThread;
 using detail::TransferEvent;
 
-// application/x-www-form-urlencoded: unreserved bytes stay, a space becomes
-// "+", everything else (UTF-8 bytes included) is "%XX".
-void AppendFormEscaped(std::string& out, const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(c);
-        } else if (c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
-        }
-    }
-}
-
 std::string EncodeForm(const WebRequest::FormFields& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
         if (!body.empty()) body.push_back('&');
-        AppendFormEscaped(body, name);
+        body += strutil::EscapeForm(name);
         body.push_back('=');
-        AppendFormEscaped(body, value);
+        body += strutil::EscapeForm(value);
     }
     return body;
 }

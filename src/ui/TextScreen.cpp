@@ -16,19 +16,12 @@ constexpr int kMinBoxInner = 30;
 constexpr int kMaxBoxInner = 70;
 constexpr char kSpinner[] = {'|', '/', '-', '\\'};
 
-bool IsBelow(const platform::GameObject* object, const platform::GameObject* root) {
-    for (const platform::GameObject* at = object; at; at = at->Parent()) {
-        if (at == root) return true;
-    }
-    return false;
-}
-
 // The first visible label of `role`, below `root` when one is given.
 const UILabel* FindLabel(const std::vector<UIWidget*>& widgets, Role role, const platform::GameObject* root = nullptr) {
     for (const UIWidget* widget : widgets) {
         if (widget->role() != role) continue;
         const auto* label = dynamic_cast<const UILabel*>(widget);
-        if (label && (!root || IsBelow(label->GetGameObject(), root))) return label;
+        if (label && (!root || root->IsSelfOrAncestorOf(label->GetGameObject()))) return label;
     }
     return nullptr;
 }
@@ -51,10 +44,12 @@ struct ButtonGroups {
     std::vector<UIButton*> others;
 };
 
-ButtonGroups GroupButtons(const platform::GameObject* dialog) {
+ButtonGroups GroupButtons(const std::vector<UIWidget*>& widgets, const platform::GameObject* dialog) {
     ButtonGroups groups;
-    for (UIButton* button : platform::Object::FindObjectsOfType<UIButton>()) {
-        (dialog && IsBelow(button->GetGameObject(), dialog) ? groups.dialog : groups.others).push_back(button);
+    for (UIWidget* widget : widgets) {
+        auto* button = dynamic_cast<UIButton*>(widget);
+        if (!button) continue;
+        (dialog && dialog->IsSelfOrAncestorOf(button->GetGameObject()) ? groups.dialog : groups.others).push_back(button);
     }
     return groups;
 }
@@ -180,7 +175,7 @@ ScreenState TextScreen::Capture() {
     state.waitTitle = LabelText(FindLabel(widgets, Role::WaitTitle));
 
     const platform::GameObject* dialog = FindDialog(widgets);
-    const ButtonGroups groups = GroupButtons(dialog);
+    const ButtonGroups groups = GroupButtons(widgets, dialog);
     if (dialog) {
         state.dialog = DialogState{LabelText(FindLabel(widgets, Role::DialogTitle, dialog)),
                                    LabelText(FindLabel(widgets, Role::DialogText, dialog)), Captions(groups.dialog)};
@@ -190,7 +185,8 @@ ScreenState TextScreen::Capture() {
 }
 
 std::vector<UIButton*> TextScreen::VisibleButtons() {
-    ButtonGroups groups = GroupButtons(FindDialog(platform::Object::FindObjectsOfType<UIWidget>()));
+    const std::vector<UIWidget*> widgets = platform::Object::FindObjectsOfType<UIWidget>();
+    ButtonGroups groups = GroupButtons(widgets, FindDialog(widgets));
     groups.dialog.insert(groups.dialog.end(), groups.others.begin(), groups.others.end());
     return groups.dialog;
 }

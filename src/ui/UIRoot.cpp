@@ -11,11 +11,6 @@ namespace {
 constexpr float kScaleEpsilon = 1e-6f;
 }  // namespace
 
-void Screen::SetSize(int width, int height) {
-    s_nWidth = std::max(width, 1);
-    s_nHeight = std::max(height, 1);
-}
-
 UIRoot::Scaling UIRoot::activeScaling() const {
     if (scalingStyle != Scaling::ConstrainedOnMobiles) return scalingStyle;
     const platform::RuntimePlatform platform = platform::Application::Platform();

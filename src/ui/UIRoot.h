@@ -4,22 +4,13 @@
 // scaling style: flexible (the screen's pixels, within limits) or
 // constrained (the manual size, fitted by width and/or height).
 
+#include "platform/Screen.h"
 #include "ui/UIWidget.h"
 
 namespace ui {
 
-// Size of the screen in pixels (the game window on the desktop).
-class Screen {
-public:
-    static int width() { return s_nWidth; }
-    static int height() { return s_nHeight; }
-    // Sizes below 1 are raised to 1.
-    static void SetSize(int width, int height);
-
-private:
-    static inline int s_nWidth = 1280;
-    static inline int s_nHeight = 720;
-};
+// The toolkit lays out against the platform's screen.
+using platform::Screen;
 
 class UIRoot : public platform::Component {
 public:

@@ -209,6 +209,19 @@ TEST_F(GameObjectTest, SetParentKeepsWorldPlacementAndRefusesCycles) {
     EXPECT_EQ(SceneManager::GetActiveScene().RootCount(), 2);
 }
 
+TEST_F(GameObjectTest, SetParentKeepsWorldScaleAndACollapsedAxisStaysFinite) {
+    GameObject* parent = GameObject::Create("parent");
+    parent->GetTransform()->SetLocalScale({2, 0, 4});
+    GameObject* child = GameObject::Create("child");
+    child->GetTransform()->SetLocalScale({1, 3, 2});
+
+    child->SetParent(parent);
+    // The collapsed axis cannot be kept; it reads 0, never NaN or infinity.
+    EXPECT_EQ(child->GetTransform()->LocalScale(), (Vector3{0.5f, 0, 0.5f}));
+    EXPECT_EQ(child->GetTransform()->LossyScale(), (Vector3{1, 0, 2}));
+    EXPECT_EQ(parent->GetTransform()->InverseTransformPoint({4, 7, 8}), (Vector3{2, 0, 2}));
+}
+
 TEST_F(GameObjectTest, SendMessageReachesRegisteredHandlers) {
     GameObject* host = GameObject::Create("SDKHost");
     auto* receiver = host->AddComponent<Receiver>();

@@ -55,6 +55,8 @@ TEST(Vector3, MagnitudesAndComparisons) {
     EXPECT_EQ(-v + v * 2.f - v / 1.f, Vector3::Zero());
     EXPECT_TRUE((Vector3{1, 1, 1} == Vector3{1, 1, 1.000001f}));  // compares within the engine's tolerance
     EXPECT_FALSE((Vector3{1, 1, 1} == Vector3{1, 1, 1.001f}));
+    EXPECT_EQ(Vector3::Scale({1, 2, 3}, {2, 0, -1}), (Vector3{2, 0, -3}));
+    EXPECT_EQ(Vector3::InverseScale({1, 2, 3}, {2, 0, -1}), (Vector3{0.5f, 0, -3}));  // 0 on a zero axis
 }
 
 }  // namespace

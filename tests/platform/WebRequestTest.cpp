@@ -385,6 +385,7 @@ TEST_F(WebRequestTest, LocalFilesAreReadWithRanges) {
         {path, "", 200, "0123456789", ""},
         {"file://" + path, "bytes=4-", 206, "456789", ""},
         {"file://localhost" + path, "bytes=2-5", 206, "2345", ""},
+        {"FILE://LocalHost" + path, " bytes=1-2\t", 206, "12", ""},
         {"file://" + dir.Str() + "/a%20b.bin", "", 200, "spaced", ""},
         {path, "bytes=10-", 416, "", "Range not satisfiable"},
         {dir / "absent.bin", "", 0, "", "Cannot read file \"" + (dir / "absent.bin") + "\""},

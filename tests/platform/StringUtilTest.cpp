@@ -1,0 +1,39 @@
+#include "platform/StringUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(StringUtil, EscapesQueryValuesAndFormFields) {
+    struct Case {
+        std::string text;
+        std::string url;
+        std::string form;
+    };
+    const Case cases[] = {
+        {"AZaz09-._~", "AZaz09-._~", "AZaz09-._~"},
+        {"a b", "a%20b", "a+b"},
+        {"+&=%/", "%2B%26%3D%25%2F", "%2B%26%3D%25%2F"},
+        {"\xC3\xA9", "%C3%A9", "%C3%A9"},
+        {"03/07/2024 14:05:09", "03%2F07%2F2024%2014%3A05%3A09", "03%2F07%2F2024+14%3A05%3A09"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(strutil::EscapeUrl(c.text), c.url);
+        EXPECT_EQ(strutil::EscapeForm(c.text), c.form);
+    }
+}
+
+TEST(StringUtil, TrimAndCaseRulesAreAscii) {
+    EXPECT_EQ(strutil::Trim(" \t\r\n\v\fContent-Length \r\n"), "Content-Length");
+    EXPECT_EQ(strutil::Trim(" \t "), "");
+    EXPECT_TRUE(strutil::EqualsIgnoreCase("Content-LENGTH", "content-length"));
+    EXPECT_FALSE(strutil::EqualsIgnoreCase("Range", "Ranges"));
+    // Bytes above 127 are compared as they are.
+    EXPECT_FALSE(strutil::EqualsIgnoreCase("\xC3\x89", "\xC3\xA9"));
+}
+
+}  // namespace
