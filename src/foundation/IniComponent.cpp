@@ -2,20 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/StringUtil.h"
+
 namespace {
-
-constexpr std::string_view kBlanks = " \t\r\n\v\f";
-
-std::vector<std::string> SplitDroppingEmpty(std::string_view text, std::string_view sep) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t at = std::min(text.find(sep, start), text.size());
-        if (at > start) pieces.emplace_back(text.substr(start, at - start));
-        start = at + sep.size();
-    }
-    return pieces;
-}
 
 // Cuts line at the first mark; what is left is trimmed, as readers expect
 // the text before a comment to be.
@@ -25,11 +14,7 @@ void CutAt(std::string& line, std::size_t at) {
 
 }  // namespace
 
-std::string IniComponent::Trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
-}
+std::string IniComponent::Trim(std::string_view text) { return std::string(strutil::Trim(text)); }
 
 bool IniComponent::Parse(std::string& info, bool trim) {
     Clear();
@@ -88,7 +73,7 @@ bool IniKeyComponent::_Parse(std::string& text) {
 
 bool IniValueComponent::_Parse(std::string& text) {
     m_strValueWithoutSplit = text;
-    m_vtValue = SplitDroppingEmpty(text, std::string_view(&m_chSep, 1));
+    m_vtValue = strutil::Split(text, m_chSep, true);
     return !m_vtValue.empty();
 }
 
@@ -109,7 +94,7 @@ std::string IniValueComponent::GetValue(int lower, int upper) const {
 
 bool IniExpComponent::_Parse(std::string& text) {
     if (text.empty()) return false;
-    std::vector<std::string> pieces = SplitDroppingEmpty(text, _INIOPR);
+    std::vector<std::string> pieces = strutil::Split(text, _INIOPR, true);
     if (pieces.size() != 2) return false;
     Clear();
     m_Key.Parse(pieces[0], true);

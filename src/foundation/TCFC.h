@@ -107,6 +107,9 @@ public:
     // The SLG twin of a table path: "config/tbl/" becomes "config/tbl/SLG/"
     // for Custom and Max; with a review mode, "<dir>/<mode>/SLG/<file>".
     static std::string TransFilePathBuildBrief_Virtual(const std::string& strPath, EM_AuditMode eMode);
+    // Every "config/tbl/" becomes "config/tbl/SLG/", unless the path begins
+    // with "config/tbl/SLG/" already.
+    static std::string TransFilePathToSLG(const std::string& strPath);
 
     // --- bit flags and 64-bit packing ----------------------------------------
     // For integers and enumerations alike. The in-place forms carry "Ref"

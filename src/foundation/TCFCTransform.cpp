@@ -148,8 +148,13 @@ std::string TCFC::TransFilePathBuildBrief_MultiAreaWorld(const std::string& strP
 
 std::string TCFC::TransFilePathBuildBrief_Virtual(const std::string& strPath, EM_AuditMode eMode) {
     if (IsReviewMode(eMode)) return InsertVariantFolder(strPath, std::string(EM_AuditModeName(eMode)) + "/SLG");
-    if (strutil::StartsWith(strPath, "config/tbl/SLG/")) return strPath;
-    return strutil::ReplaceAll(strPath, "config/tbl/", "config/tbl/SLG/");
+    return TransFilePathToSLG(strPath);
+}
+
+std::string TCFC::TransFilePathToSLG(const std::string& strPath) {
+    constexpr std::string_view kSlgFolder = "config/tbl/SLG/";
+    if (strutil::StartsWith(strPath, kSlgFolder)) return strPath;
+    return strutil::ReplaceAll(strPath, "config/tbl/", kSlgFolder);
 }
 
 std::string TCFC::getMD5Str(const std::string& str) { return digest::Md5Hex(str); }

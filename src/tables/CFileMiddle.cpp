@@ -10,6 +10,7 @@
 
 #include "bundle/MNTBLAsyn.h"
 #include "foundation/DTTick.h"
+#include "foundation/PathParts.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
@@ -32,6 +33,9 @@
 
 using platform::Console;
 using Bytes = CFileMiddle::Bytes;
+using pathparts::FileName;
+using pathparts::Folder;
+using pathparts::NameWithoutExtension;
 
 namespace {
 
@@ -49,47 +53,32 @@ std::mutex g_mergeMutex;
 std::optional<std::vector<std::pair<std::string, std::string>>> dicMerge;
 std::optional<std::unordered_map<std::int32_t, std::string>> dicMerge2;
 
+// Merged texts are found by the string hash of the lower-cased path.
+std::int32_t MergeKey(const std::string& path) { return XTAppPath::StringHash(strutil::ToLower(path)); }
+
 std::mutex g_loadByteMutex;  // guards only the growth of the buffer, never its bytes
 Bytes s_ByteToLoad(CFileMiddle::nLoadByteStart);
 
-std::string Folder(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string FileName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Extension(const std::string& path) {
-    const std::string name = FileName(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string NameWithoutExtension(const std::string& path) {
-    const std::string name = FileName(path);
-    return name.substr(0, name.size() - Extension(name).size());
-}
-
-std::string WithoutExtension(const std::string& path) {
-    const std::string folder = Folder(path);
-    const std::string name = NameWithoutExtension(path);
-    return folder.empty() ? name : folder + "/" + name;
+// The length of a text in 16-bit characters, counted without converting it:
+// every byte that is not a continuation byte starts one, a 4-byte sequence
+// (a surrogate pair) starts two.
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
 }
 
 // A resource name as the engine takes it: no extension, "/" only.
 std::string ResourceName(const std::string& name) {
     const std::string corrected = PathJoin::Correct(name);
-    return Extension(corrected).empty() ? corrected : WithoutExtension(corrected);
+    return pathparts::Extension(corrected).empty() ? corrected : pathparts::WithoutExtension(corrected);
 }
 
 std::string LocalRoot() { return CResPath::GetLocalPath(""); }
-
-std::string JoinFile(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : PathJoin::Join(folder, name);
-}
 
 std::string LooseFile(const std::string& resourceName, const char* extension) {
     return PathJoin::Join(AppPath::DataFiles(), "Assets/Resources/" + resourceName + extension);
@@ -112,11 +101,9 @@ void AppendLE32(Bytes& bytes, std::uint32_t value) {
 
 void Append(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
 
-// Writes a copy of the bytes scrambled, creating the folder.
+// Writes a copy of the bytes scrambled (WriteFileBin creates the folder).
 void WriteScrambled(const std::string& path, Bytes bytes) {
     CFileMiddle::Code_ShiftByte(bytes, bytes.size());
-    const std::string folder = Folder(path);
-    if (!folder.empty()) XTFile::CreateDirectory(folder);
     XTFile::WriteFileBin(path, bytes);
 }
 
@@ -188,12 +175,12 @@ std::optional<std::string> CFileMiddle::LoadFromFile(const std::string& strFileN
     // A loose file is decoded by its mark like a built-in text asset, so a
     // UTF-16 table reads the same on either thread.
     const std::string text = encoding::DecodeByBom(ReadOrThrow(LooseFile(name, ".txt")));
-    Console::Log(std::to_string(encoding::Utf8ToUtf16(text).size()));
+    Console::Log(std::to_string(Utf16Length(text)));
     return text;
 }
 
 std::string CFileMiddle::LoadTextFromMerge(const std::string& strPath) {
-    const std::int32_t hash = XTAppPath::StringHash(strutil::ToLower(strPath));
+    const std::int32_t hash = MergeKey(strPath);
     std::lock_guard lock(g_mergeMutex);
     if (!dicMerge2) return {};
     auto it = dicMerge2->find(hash);
@@ -274,7 +261,7 @@ std::optional<std::string> CFileMiddle::CalcFileFullPath(const std::string& strP
     std::string folder = Folder(path);
     if (bRelativeRoot) folder = PathJoin::Join(LocalRoot(), folder);
     const std::string name = bMD5Name ? getMD5Str(NameWithoutExtension(path)) + ".proto" : FileName(path);
-    std::string full = JoinFile(folder, name);
+    std::string full = PathJoin::Join(folder, name);
     if (bFileExist && !XTFile::ExistFile(full)) {
         Console::LogWarning("ReadFileText File Not Exist:" + full + " Real:" + strPath);
         return std::nullopt;
@@ -286,7 +273,7 @@ bool CFileMiddle::IsFileExit(const std::string& strPathRp, bool isSeriz) {
     if (isSeriz) return XTFile::ExistFile(PNFilePath(CTBLFileBrief::_GetSerizPath(strPathRp), true, true));
     if (m_bAssertBundle) {
         if (XTAppPath::SpecailConfig(strPathRp)) {
-            const std::int32_t hash = XTAppPath::StringHash(strutil::ToLower(strPathRp));
+            const std::int32_t hash = MergeKey(strPathRp);
             std::lock_guard lock(g_mergeMutex);
             return dicMerge2 && dicMerge2->contains(hash);
         }
@@ -344,15 +331,14 @@ bool CFileMiddle::TransFileText(const std::string& strPath, std::string& szTrans
     if (!XTFile::ExistFile(strPath)) return false;
     const std::string path = PathJoin::Correct(strutil::ToLower(strPath));
     const std::string folder = Folder(path);
-    char marker[32];
-    std::snprintf(marker, sizeof marker, "assets%sresources%s", "/", "/");
+    constexpr std::string_view marker = "assets/resources/";
     const std::size_t at = folder.find(marker);
     if (at == std::string::npos) {
         Console::LogWarning("TransFileText File Not Resources File:" + path + " PathName:" + folder +
-                            " strParthRoot:" + marker);
+                            " strParthRoot:" + std::string(marker));
         return false;
     }
-    const std::string resFolder = folder.substr(at + std::string_view(marker).size());
+    const std::string resFolder = folder.substr(at + marker.size());
     const std::string name = NameWithoutExtension(path);
     const std::string resource = resFolder + "/" + name;
     std::shared_ptr<platform::TextAsset> asset = platform::Resources::Load(resource);
@@ -395,7 +381,7 @@ void CFileMiddle::ResetMerge() {
 bool CFileMiddle::CollectFileText(const std::string& strPath) {
     const std::string path = PathJoin::Correct(strPath);
     if (!XTFile::ExistFile(path)) return false;
-    const std::string key = WithoutExtension(XTAppPath::Path2ResourcePath(path));
+    const std::string key = pathparts::WithoutExtension(XTAppPath::Path2ResourcePath(path));
     std::shared_ptr<platform::TextAsset> asset = platform::Resources::Load(key);
     TCK::CHECK(asset != nullptr, "CollectFileText no built-in text:" + key);
     // The merged file stores the key length in one byte.
@@ -468,7 +454,7 @@ std::unordered_map<std::int32_t, std::string> ParseMerged(const Bytes& bytes) {
             continue;
         }
         const std::string key = Utf8(bytes, start, start + keyLength);
-        const std::int32_t hash = XTAppPath::StringHash(strutil::ToLower(key));
+        const std::int32_t hash = MergeKey(key);
         if (dict.contains(hash)) {
             TCK::TDEBUG("BuildDictionaries repeated key:" + key);
             continue;
@@ -530,7 +516,7 @@ std::string CFileMiddle::PNFilePath(const std::string& strPath, bool bRelativeRo
     std::string folder = Folder(path);
     if (bRelativeRoot) folder = PathJoin::Join(LocalRoot(), folder);
     const std::string name = bMD5Name ? getMD5Str(FileName(path)) : FileName(path);
-    return JoinFile(folder, name + ".pn");
+    return PathJoin::Join(folder, name + ".pn");
 }
 
 std::string CFileMiddle::WritePNFile(const Bytes& serialized, const std::string& strPath, bool bMD5Name) {

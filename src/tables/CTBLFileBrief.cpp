@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 
+#include "foundation/PathParts.h"
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
@@ -21,9 +22,7 @@ constexpr int kMarkBytes = 2;  // FF FE opens the plain file, not the converted 
 // Valid in the table loader's sense, empty lines included. The mark is not
 // part of the first line's text, so a comment title line is still a comment.
 bool IsBriefLine(const std::string& line) {
-    std::string_view text = line;
-    constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+    const std::string_view text = tbltext::StripBom(line);
     return text.empty() || CTBLLoader::_IsValidLineString(text);
 }
 
@@ -139,11 +138,7 @@ int CTBLFileBrief::GetIdxByID(int id, int lev) const {
 
 std::string CTBLFileBrief::_GetSerizPath(const std::string& strFilePath) {
     const std::string resource = XTAppPath::Path2ResourcePath(strFilePath);
-    const std::size_t slash = resource.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : resource.substr(0, slash);
-    std::string name = slash == std::string::npos ? resource : resource.substr(slash + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-    return PathJoin::Join(folder, name + ".brf");
+    return PathJoin::Join(pathparts::Folder(resource), pathparts::NameWithoutExtension(resource) + ".brf");
 }
 
 std::string CTBLFileBrief::Seriz() const {

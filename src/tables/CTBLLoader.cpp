@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr std::string_view kTblFolder = "config/tbl/";
-constexpr std::string_view kSlgFolder = "config/tbl/SLG/";
-
 bool HasBriefFlag(const CTBLFileBrief& brf, CTBLFileBrief::EM_Flag flag) {
     return (static_cast<int>(brf.Flag()) & static_cast<int>(flag)) != 0;
 }
@@ -165,9 +162,7 @@ bool CTBLLoader::LoadFromFile_New(const std::string& strFileName, bool bBuildID,
 
 bool CTBLLoader::LoadFromFile_Virtual(const std::string& strFileName, bool bBuildID, bool bCalcMD5, bool bFile,
                                       bool bArea) {
-    std::string name = strFileName;
-    if (!strutil::StartsWith(name, kSlgFolder)) name = strutil::ReplaceAll(name, kTblFolder, kSlgFolder);
-    return LoadFromFile_New(name, bBuildID, bCalcMD5, bFile, bArea);
+    return LoadFromFile_New(TCFC::TransFilePathToSLG(strFileName), bBuildID, bCalcMD5, bFile, bArea);
 }
 
 bool CTBLLoader::LoadLineMode(const std::string& path, bool bFile) {
@@ -198,11 +193,8 @@ bool CTBLLoader::GoToNextLine_Virtual() {
 }
 
 CTBLLoader::RowPtr CTBLLoader::LoadFromString_Virtual(int nFrom, int nLength, int nLineNumber) {
-    if (nFrom < 0 || nLength < 0 || static_cast<std::size_t>(nFrom) + nLength > m_strLineContext.size()) {
-        throw TBLFormatError("TBL:" + m_strFileName + " LoadFromString_Virtual out of the text:" +
-                             std::to_string(nFrom) + "+" + std::to_string(nLength));
-    }
-    const std::string_view line = std::string_view(m_strLineContext).substr(nFrom, nLength);
+    const std::string_view line =
+        tbltext::TextRange(m_strLineContext, nFrom, nLength, m_strFileName, "LoadFromString_Virtual");
     if (nLineNumber == 0) {
         std::vector<std::string> names = tbltext::TitleNames(line, false, true);
         m_pOnlyLine.vCells = names;

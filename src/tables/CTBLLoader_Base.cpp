@@ -20,7 +20,7 @@ bool CTBLLoader_Base::LoadFromFile(const std::string& strFileName, bool bBuildID
     }
     m_strFileName = strFileName;
     ParseText(*text);
-    AfterLoad(bBuildID);
+    if (bBuildID) BuildIDLineMap(0);
     return true;
 }
 
@@ -29,7 +29,7 @@ void CTBLLoader_Base::LoadFromData(std::string_view strFileData) { ParseText(str
 void CTBLLoader_Base::LoadFromMem(const Bytes* ms, bool bBuildID) {
     if (ms == nullptr) return;
     ParseText(tbltext::DecodeStream(ms->data(), ms->size()));
-    AfterLoad(bBuildID);
+    if (bBuildID) BuildIDLineMap(0);
 }
 
 void CTBLLoader_Base::LoadFileNormal(const std::string& strFileName) {
@@ -80,11 +80,6 @@ void CTBLLoader_Base::ParseText(std::string_view text) {
     m_pCurrentLine = GetLineByIndex(0);
 }
 
-void CTBLLoader_Base::AfterLoad(bool bBuildID) {
-    m_pCurrentLine = GetLineByIndex(0);
-    if (bBuildID) BuildIDLineMap(0);
-}
-
 void CTBLLoader_Base::LoadFromString(std::string_view strLine, int nLineNumber) {
     if (nLineNumber == 0) {
         BuildColNameMap(SLine{tbltext::TitleNames(strLine, true, false)});
@@ -124,11 +119,8 @@ bool CTBLLoader_Base::GoToNextLine_New() {
 }
 
 const CTBLLoader_Base::SLine* CTBLLoader_Base::LoadFromString_New(int nFrom, int nLength, int nLineNumber) {
-    if (nFrom < 0 || nLength < 0 || static_cast<std::size_t>(nFrom) + nLength > m_strLineContext.size()) {
-        throw TBLFormatError("TBL:" + m_strFileName + " LoadFromString_New out of the text:" + std::to_string(nFrom) +
-                             "+" + std::to_string(nLength));
-    }
-    const std::string_view line = std::string_view(m_strLineContext).substr(nFrom, nLength);
+    const std::string_view line =
+        tbltext::TextRange(m_strLineContext, nFrom, nLength, m_strFileName, "LoadFromString_New");
     if (nLineNumber == 0) {
         m_pOnlyLine.vCells = tbltext::TitleNames(line, false, false);
         BuildColNameMap(m_pOnlyLine);

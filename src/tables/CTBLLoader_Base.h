@@ -86,8 +86,8 @@ public:
 
 private:
     void Reset();
+    // Parses a whole text; row 0 becomes current.
     void ParseText(std::string_view text);
-    void AfterLoad(bool bBuildID);
     const std::string* CurrentCell(const std::string& strFieldName) const;
 
     std::vector<SLine> m_vecValues;

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "platform/StringUtil.h"
+#include "foundation/PathParts.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLLoader.h"
 #include "tables/TBLTextFormat.h"
+#include "update/PathJoin.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ void ReadFirstRow(CTBLLoader& loader, ST_KEWADramaInfo& info) {
         const bool bAdded = info.pChgTxt.m_mDicChgTxt.emplace(pair[0], pair[1]).second;
         TCK::CHECK(bAdded, "KewaDramaInfo: table file listed twice:" + pair[0]);
     }
-    info.strDramaFolder = strutil::ReplaceAll(Cell(loader, "Folder_Cell"), "\\", "/");
+    info.strDramaFolder = PathJoin::Correct(Cell(loader, "Folder_Cell"));
     TCK::CHECK(!info.strDramaFolder.empty(), "KewaDramaInfo: Folder_Cell is empty");
     info.strDramaStreamCollection = Cell(loader, "StreamCollection");
 }
@@ -110,12 +112,6 @@ void ReadEveryRow(CTBLLoader& loader, ST_KEWADramaInfo& info) {
             info.pCargoPreviewInfo.AddCargoPreview(k - 1, idCargo);
         }
     }
-}
-
-// The part after the last "/" of a path whose backslashes became "/".
-std::string FileNameOf(const std::string& strPath) {
-    const std::size_t slash = strPath.rfind('/');
-    return slash == std::string::npos ? strPath : strPath.substr(slash + 1);
 }
 
 }  // namespace
@@ -195,9 +191,9 @@ std::string ClogicKEWADrama::GetStrDramaTxt(const std::string& strPath) {
 
 std::string ClogicKEWADrama::TransFilePathByDrama(const std::string& strPath) {
     if (!CFileMiddle::IsTBL(strPath)) return strPath;
-    const std::string strNormal = strutil::ReplaceAll(strPath, "\\", "/");
+    const std::string strNormal = PathJoin::Correct(strPath);
     const std::size_t slash = strNormal.rfind('/');
-    const std::string strDrama = GetStrDramaTxt(FileNameOf(strNormal));
+    const std::string strDrama = GetStrDramaTxt(pathparts::FileName(strNormal));
     if (slash == std::string::npos || strDrama.empty()) return strNormal;
     return strNormal.substr(0, slash) + "/" + strDrama;
 }
@@ -209,7 +205,7 @@ std::string ClogicKEWADrama::GetFolderDramaPath([[maybe_unused]] int idDrama) {
 
 std::optional<std::vector<std::string>> ClogicKEWADrama::FillSerizTxt(const std::string& strPath) {
     if (!CFileMiddle::IsTBL(strPath)) return std::nullopt;
-    const std::string strName = FileNameOf(strutil::ReplaceAll(strPath, "\\", "/"));
+    const std::string strName = pathparts::FileName(strPath);
     std::vector<std::string> result;
     for (const auto& [id, info] : m_mDicKEWADrama) {
         TCK::CHECK(info != nullptr, "FillSerizTxt: drama " + std::to_string(id) + " has no record");

@@ -104,6 +104,15 @@ std::optional<std::string_view> NextValidLine(std::string_view text, std::size_t
     return std::nullopt;
 }
 
+std::string_view TextRange(std::string_view text, int nFrom, int nLength, const std::string& file,
+                           const char* caller) {
+    if (nFrom < 0 || nLength < 0 || static_cast<std::size_t>(nFrom) + static_cast<std::size_t>(nLength) > text.size()) {
+        throw TBLFormatError("TBL:" + file + " " + caller + " out of the text:" + std::to_string(nFrom) + "+" +
+                             std::to_string(nLength));
+    }
+    return text.substr(static_cast<std::size_t>(nFrom), static_cast<std::size_t>(nLength));
+}
+
 const char* FindLineBreak(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
@@ -188,9 +197,8 @@ std::optional<float> ParseInvariantFloat(std::string_view text) {
 }
 
 std::string DecodeStream(const std::uint8_t* data, std::size_t size) {
-    TBLTextStore store;
-    store.AssignStream(data, size);
-    return std::string(store.Text());
+    const std::size_t units = SkipMark(data, size);
+    return encoding::Utf16LeToUtf8(data, units * 2);
 }
 
 }  // namespace tbltext

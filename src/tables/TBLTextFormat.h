@@ -67,6 +67,11 @@ std::optional<std::size_t> LineModeTitleEnd(std::string_view text, const std::st
 // lines and lines that begin with a tab are passed over.
 std::optional<std::string_view> NextValidLine(std::string_view text, std::size_t& pos);
 
+// The nLength bytes of text from nFrom; a range that does not lie inside the
+// text raises TBLFormatError naming the table and the caller.
+std::string_view TextRange(std::string_view text, int nFrom, int nLength, const std::string& file,
+                           const char* caller);
+
 // Calls fn(line) for every non-empty piece between "\n" / "\r" breaks.
 template <class Fn>
 void ForEachLine(std::string_view text, Fn&& fn) {

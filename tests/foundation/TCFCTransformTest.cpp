@@ -136,6 +136,9 @@ TEST(TCFCBriefPaths, InsertVariantsWithoutLookingForFiles) {
         {TCFC::TransFilePathBuildBrief_Virtual("config/tbl/Item.txt", EM_AuditMode::Andaroid),
          "config/tbl/Andaroid/SLG/Item.txt"},
         {TCFC::TransFilePathBuildBrief_Virtual("Item.txt", EM_AuditMode::IOS), "Item.txt"},
+        // The SLG rule the line-by-line loader shares: only a leading SLG folder is kept as it is.
+        {TCFC::TransFilePathToSLG("config/tbl/SLG/Item.txt"), "config/tbl/SLG/Item.txt"},
+        {TCFC::TransFilePathToSLG("x/config/tbl/SLG/Item.txt"), "x/config/tbl/SLG/SLG/Item.txt"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);

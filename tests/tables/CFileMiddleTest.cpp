@@ -144,6 +144,15 @@ TEST_F(FileMiddleTest, WorkerThreadsReadLooseFilesOnly) {
     EXPECT_TRUE(missingThrew);
 }
 
+// The console line of a worker's read gives the text's length in 16-bit
+// characters: a character outside the BMP counts two, a CJK one counts one.
+TEST_F(FileMiddleTest, WorkerReadLogsTheLengthInUtf16Units) {
+    WriteFile(m_tmp / "persist/Assets/Resources/config/Units.txt", Utf16Bom("ab你好\xF0\x9F\x98\x80"));
+    std::thread worker([] { CFileMiddle::LoadFromFile("config/Units"); });
+    worker.join();
+    EXPECT_TRUE(LoggedExactly("6"));
+}
+
 // --- names ----------------------------------------------------------------------------
 
 TEST_F(FileMiddleTest, CalcFileFullPathNamesFilesInLowerCase) {
@@ -159,6 +168,7 @@ TEST_F(FileMiddleTest, CalcFileFullPathNamesFilesInLowerCase) {
         {"Config/Tbl/Server.txt", false, true, "config/tbl/" + md5 + ".proto"},
         {"Config/Tbl/Server.txt", true, false, LocalRoot() + "config/tbl/server.txt"},
         {"Server.txt", true, false, LocalRoot() + "server.txt"},
+        {"Server.txt", false, false, "server.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + std::to_string(c.bRelativeRoot) + std::to_string(c.bMD5Name));

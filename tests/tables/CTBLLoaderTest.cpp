@@ -236,6 +236,7 @@ TEST_F(TableLoaderTest, LineByLineMode) {
     Rows rows;
     while (loader.GoToNextLine_Virtual()) rows.push_back(loader.CurrentLine()->vCells);
     EXPECT_EQ(rows, (Rows{{" 5 ", " x"}, {"7", ""}, {"8", "b"}})) << "cells are not trimmed";
+    EXPECT_THROW(loader.LoadFromString_Virtual(0, 1 << 20, 1), TBLFormatError) << "a range outside the text";
     EXPECT_EQ(loader.GetLineCount(), 0);
 
     EXPECT_THROW(loader.LoadFromFile_New("config/tbl/Line", true), CheckException) << "no id index in this mode";

@@ -7,12 +7,6 @@
 
 namespace {
 
-Rows RowsOf(const CTBLLoader_Base& loader) {
-    Rows rows;
-    for (int i = 0; i < loader.GetLineCount(); ++i) rows.push_back(loader.GetLineByIndex(i)->vCells);
-    return rows;
-}
-
 std::string Cell(const CTBLLoader_Base& loader, const std::string& name) {
     std::string value;
     loader.GetStringByName(name, value);
@@ -114,6 +108,12 @@ TEST_F(TableLoaderTest, BaseLineByLineMode) {
     Rows rows;
     while (loader.GoToNextLine_New()) rows.push_back(loader.CurrentLine()->vCells);
     EXPECT_EQ(rows, (Rows{{" 1 ", " Hello "}, {"2", "Bye"}}));
+    // A line by its byte range in the kept text; a range outside it raises.
+    EXPECT_EQ(loader.LoadFromString_New(19, 11, 1)->vCells, (Cells{" 1 ", " Hello "}));
+    for (const auto& [from, length] : {std::pair{-1, 1}, {0, -1}, {19, 1 << 20}}) {
+        SCOPED_TRACE(std::to_string(from) + "+" + std::to_string(length));
+        EXPECT_THROW(loader.LoadFromString_New(from, length, 1), TBLFormatError);
+    }
 
     WriteTable("Static/Config/Empty", "");
     EXPECT_FALSE(loader.LoadFromFile_New("Static/Config/Empty"));

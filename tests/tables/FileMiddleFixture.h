@@ -60,6 +60,10 @@ protected:
         }));
     }
     bool Logged(const std::string& part) { return Count(part) > 0; }
+    bool LoggedExactly(const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end();
+    }
 
     // The file of built-in resource `relative` ("config/tbl/T.txt").
     std::string ResourceFile(const std::string& relative) const { return m_tmp / ("proj/Assets/Resources/" + relative); }

@@ -21,11 +21,13 @@ inline Cells ColumnsOf(const CTBLLoader& loader) {
     return names;
 }
 
-// Rows 0 .. count-1 through GetLineByIndex (count defaults to the rows in memory).
-inline Rows RowsOf(const CTBLLoader& loader, int count = -1) {
+// Rows 0 .. count-1 through GetLineByIndex (count defaults to the rows in
+// memory), of either loader.
+template <class Loader>
+Rows RowsOf(const Loader& loader, int count = -1) {
     Rows rows;
     for (int i = 0; i < (count < 0 ? loader.GetLineCount() : count); ++i) {
-        const CTBLLoader::RowPtr row = loader.GetLineByIndex(i);
+        const auto row = loader.GetLineByIndex(i);
         if (!row) break;
         rows.push_back(row->vCells);
     }
