@@ -6,11 +6,9 @@
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "update/AppPath.h"
+#include "update/PathJoin.h"
 
-std::string ABAppPackage::FileName(std::string_view szUrl) {
-    const std::size_t slash = szUrl.rfind('/');
-    return std::string(slash == std::string_view::npos ? szUrl : szUrl.substr(slash + 1));
-}
+std::string ABAppPackage::FileName(std::string_view szUrl) { return std::string(PathJoin::FileName(szUrl)); }
 
 std::string ABAppPackage::FilePath(std::string_view szUrl) { return AppPath::APKPath() + FileName(szUrl); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "channel/CommonSDK.h"
@@ -19,17 +20,13 @@
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
 #include "update/CResPath.h"
+#include "update/PathJoin.h"
 
 ABUpdateManager* ABUpdateManager::m_inst = nullptr;
 
 namespace {
 
 constexpr const char* kNoVersion = "0.0.0";
-
-std::string Slashed(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
 
 std::string Seconds(float seconds) {
     char buffer[32];
@@ -81,6 +78,13 @@ bool ABUpdateManager::Init(std::string_view szVersionListText, std::string szRem
 void ABUpdateManager::Clear() {
     m_szRemoteResVer = kNoVersion;
     m_Download.Cleanup();
+    ++m_nClearCount;
+    for (const std::unique_ptr<ALUpdateTask>& task : m_lstUpdateTask) task->Cleanup();
+    // The caller may be a callback of one of these tasks: while the driver
+    // runs they are freed only once it returns.
+    std::move(m_lstUpdateTask.begin(), m_lstUpdateTask.end(), std::back_inserter(m_lstEndedTask));
+    m_lstUpdateTask.clear();
+    if (!m_bDrivingTasks) m_lstEndedTask.clear();
 }
 
 void ABUpdateManager::ParseLocalVersion() {
@@ -138,7 +142,7 @@ void ABUpdateManager::TryUnCompression(DGUnCompressionProgress dgProgress) {
     m_nUnCompressFileCount = 0;
     m_nZipFileLength = 0;
     ParseLocalVersion();
-    ReadPlain(Slashed(CResPath::GetStream_LocalVersion()),
+    ReadPlain(PathJoin::Correct(CResPath::GetStream_LocalVersion()),
               [this](const std::optional<encoding::Bytes>& bytes) { OnLoadStreamAssetVerCompleted(bytes); });
 }
 
@@ -168,8 +172,8 @@ void ABUpdateManager::OnLoadStreamAssetVerCompleted(const std::optional<encoding
 
 void ABUpdateManager::CopyUnCompressFile() {
     platform::Console::Log("开始拷贝");
-    const std::string source = Slashed(CResPath::StreamAssetZipPath());
-    const std::string target = Slashed(CResPath::GetLocalZipPath());
+    const std::string source = PathJoin::Correct(CResPath::StreamAssetZipPath());
+    const std::string target = PathJoin::Correct(CResPath::GetLocalZipPath());
     if (XTFile::ExistFile(target)) XTFile::DeleteFile(target);
     platform::Console::Log("##szStreamAssetZipPath = " + source + "    szLocalZipPath = " + target);
     m_tm = DTTick();
@@ -225,7 +229,7 @@ void ABUpdateManager::ReportUnCompression(float fProgress) const {
 }
 
 platform::Routine ABUpdateManager::Extract(std::string zipFilePath, std::string extractPath, int bufferSize) {
-    extractPath = Slashed(std::move(extractPath));
+    extractPath = PathJoin::Correct(extractPath);
     m_fPerOverPencent = 0.f;
     m_tii.reset();
     ABZipExtract archive(static_cast<std::size_t>(std::max(bufferSize, 1)));
@@ -305,8 +309,6 @@ std::string ABUpdateManager::CannotStartError() const {
 }
 
 void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
-    m_fnUpdateResProgress = fnProgress;
-    m_fnUpdateResCompleted = fnCompleted;
     auto task = std::make_unique<ALUpdateTask>(std::move(fnProgress), std::move(fnCompleted));
     task->m_ResVer = m_szRemoteResVer;
     std::vector<std::string> versions;
@@ -324,8 +326,6 @@ void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateT
 }
 
 void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
-    m_fnUpdateResProgress = fnProgress;
-    m_fnUpdateResCompleted = fnCompleted;
     const std::vector<ST_VersionStep> steps = ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
     if (steps.empty()) {
         if (fnCompleted) fnCompleted(CannotStartError(), std::any{});
@@ -341,9 +341,12 @@ void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpda
 }
 
 void ABUpdateManager::DriveUpdateTasks() {
-    for (std::size_t i = 0; i < m_lstUpdateTask.size();) {
+    const unsigned clearCount = m_nClearCount;
+    m_bDrivingTasks = true;
+    for (std::size_t i = 0; i < m_lstUpdateTask.size() && clearCount == m_nClearCount;) {
         ALUpdateTask& task = *m_lstUpdateTask[i];
         task.CallProgress();
+        if (clearCount != m_nClearCount) break;
         if (!task.IsCompleted()) {
             task.Update();
             ++i;
@@ -359,6 +362,8 @@ void ABUpdateManager::DriveUpdateTasks() {
         done->CallCompleted();
         done->Cleanup();
     }
+    m_bDrivingTasks = false;
+    m_lstEndedTask.clear();
 }
 
 void ABUpdateManager::ApplyResZipStep(const std::string& szVersion, DGUnCompressionProgress dgProgress,
@@ -382,11 +387,9 @@ void ABUpdateManager::FinishResZipStep(const std::string& szVersion, const DGZip
     if (XTFile::ExistFile(listPath)) {
         const std::vector<UpdateUnit> units = ALUpdateUtils::ParseUpdateFile(XTFile::ReadFileText(listPath).value_or(""));
         XTFile::DeleteFile(listPath);
-        // Deletions are confined to the resource root like the archive's
-        // entries: one outside refuses them all.
-        for (const UpdateUnit& unit : units)
-            if (unit.m_eUpdateMode == eMode_Delete && !ALUpdateUtils::IsConfinedPath(unit.m_szPath))
-                error = "path outside the resource root: " + unit.m_szPath;
+        // The step's list is confined like the archive's entries: one line
+        // outside the root refuses all its deletions.
+        error = ALUpdateUtils::OutsideRootError(units);
         for (const UpdateUnit& unit : units)
             if (error.empty() && unit.m_eUpdateMode == eMode_Delete)
                 ALUpdateUtils::DeleteFromRoot(CResPath::GetLocalPath(""), unit.m_szPath);

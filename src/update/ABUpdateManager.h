@@ -44,7 +44,7 @@ public:
     // local one; false, with an error record, for a list without lines.
     bool Init(std::string_view szVersionListText, std::string szRemoteVersion);
     // Remote version back to "0.0.0"; ends every download (a read ended so
-    // reports nothing).
+    // reports nothing) and drops every update task without its completion.
     void Clear();
     void ParseLocalVersion();
     void SaveLocalVersion(const std::string& szVersion);
@@ -141,7 +141,10 @@ private:
     // Resource update batches.
     void DriveUpdateTasks();
     void FinishResZipStep(const std::string& szVersion, const DGZipStepDone& dgDone);
-    OnUpdateTask_Progress m_fnUpdateResProgress;
-    OnUpdateTask_Completed m_fnUpdateResCompleted;
     std::vector<std::unique_ptr<ALUpdateTask>> m_lstUpdateTask;
+    // Tasks dropped by a Clear made from inside the driver, freed when it returns.
+    std::vector<std::unique_ptr<ALUpdateTask>> m_lstEndedTask;
+    bool m_bDrivingTasks = false;
+    // Moves on at each Clear, so a driver whose callback cleared stops walking.
+    unsigned m_nClearCount = 0;
 };

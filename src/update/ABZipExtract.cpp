@@ -10,14 +10,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "update/PathJoin.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Normalised(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-}
 
 std::string ZipError(zip_t* archive) { return archive ? zip_strerror(archive) : "no archive"; }
 
@@ -49,22 +46,11 @@ ABZipExtract::ABZipExtract(std::size_t bufferSize) : m_buffer(std::max<std::size
 
 ABZipExtract::~ABZipExtract() { Close(); }
 
-bool ABZipExtract::IsConfinedName(const std::string& name) {
-    const std::string path = Normalised(name);
-    if (path.empty() || path.front() == '/') return false;
-    if (path.size() >= 2 && path[1] == ':') return false;
-    std::size_t begin = 0;
-    while (begin <= path.size()) {
-        const std::size_t end = std::min(path.find('/', begin), path.size());
-        if (path.compare(begin, end - begin, "..") == 0) return false;
-        begin = end + 1;
-    }
-    return true;
-}
+bool ABZipExtract::IsConfinedName(const std::string& name) { return PathJoin::IsConfined(PathJoin::Correct(name)); }
 
 bool ABZipExtract::Open(const std::string& zipPath, const std::string& root) {
     Close();
-    m_strRoot = Normalised(root);
+    m_strRoot = PathJoin::Correct(root);
     m_nNext = m_nBytesRead = 0;
     m_setFolders.clear();
     m_strError.clear();
@@ -109,7 +95,7 @@ ABZipExtract::EStep ABZipExtract::Next() {
     zip_stat_t st;
     if (zip_stat_index(m_archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
         return Fail("cannot read entry " + std::to_string(index) + ": " + ZipError(m_archive));
-    const std::string name = Normalised(st.name);
+    const std::string name = PathJoin::Correct(st.name);
     const std::size_t slash = name.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
     if (!folder.empty() && !EnsureFolder(m_strRoot + "/" + folder)) return Fail("cannot create folder " + folder);

@@ -4,16 +4,14 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/StringUtil.h"
 #include "platform/Console.h"
 #include "update/ALUpdateUtils.h"
 #include "update/AppPath.h"
+#include "update/PathJoin.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slashes(const std::string& path) { return strutil::ReplaceAll(path, "\\", "/"); }
 
 std::uintmax_t SizeOf(const std::string& path) {
     std::error_code ec;
@@ -121,7 +119,7 @@ std::string ALBundleFileCompare::GetExportDir() {
 }
 
 std::string ALBundleFileCompare::TransString(const std::string& path) const {
-    const std::string text = Slashes(path);
+    const std::string text = PathJoin::Correct(path);
     auto it = m_dicCheckList.find(text);
     return it == m_dicCheckList.end() ? text : it->second;
 }
@@ -140,7 +138,7 @@ bool ALBundleFileCompare::ExportTargetVersion() {
         WriteOrThrow(check, checkPath);
         auto write = [&](const FileDic& dic, int mode) {
             for (const auto& [relative, full] : dic) {
-                const std::string path = Slashes(relative);
+                const std::string path = PathJoin::Correct(relative);
                 list << path << '\t' << SizeOf(full) << '\t' << mode << '\n';
                 check << path << "   " << TransString(relative) << '\n';
             }
@@ -181,7 +179,7 @@ bool ALBundleFileCompare::CreateTargetVersion() {
 }
 
 void ALBundleFileCompare::CopyFiles(const std::string& relativePath, const std::string& fullPath) {
-    const fs::path dest(Slashes(GetExportDir() + "/" + m_szTargetVersion + "/" + relativePath));
+    const fs::path dest(PathJoin::Correct(GetExportDir() + "/" + m_szTargetVersion + "/" + relativePath));
     fs::create_directories(dest.parent_path());
     fs::copy_file(fullPath, dest, fs::copy_options::overwrite_existing);
 }
@@ -191,7 +189,7 @@ std::string ALBundleFileCompare::GetFilePath(const std::string& path) {
         platform::Console::LogError("##GetFilePath Path == null");
         return path;
     }
-    const std::string text = Slashes(path);
+    const std::string text = PathJoin::Correct(path);
     const std::string flag = AppPath::AssetbundleDir();
     const std::size_t at = text.find(flag);
     if (at == std::string::npos) {

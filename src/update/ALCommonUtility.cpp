@@ -1,6 +1,5 @@
 #include "update/ALCommonUtility.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <limits>
 
 #include "foundation/Digest.h"
+#include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "platform/Camera.h"
@@ -23,7 +23,6 @@ namespace {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-int UnitWidth(char16_t c) { return c < 256 ? 1 : 2; }
 
 // The ASCII bytes of a text: every character outside ASCII (a surrogate
 // pair is one character) becomes "?".
@@ -225,27 +224,12 @@ std::string ALCommonUtility::GetMD5String(std::string_view text) {
     }
 }
 
-int ALCommonUtility::CalculateByteCount(std::string_view text) {
-    int count = 0;
-    for (char16_t c : encoding::Utf8ToUtf16(text)) count += UnitWidth(c);
-    return count;
-}
+int ALCommonUtility::CalculateByteCount(std::string_view text) { return TCFC::CalculateByteCount(std::string(text)); }
 
 int ALCommonUtility::GetStringLeng(std::string_view text) { return CalculateByteCount(text); }
 
 std::string ALCommonUtility::CalculateByteSubstring(std::string_view text, int nCutBytes) {
-    if (nCutBytes <= 0) return {};
-    const std::u16string units = encoding::Utf8ToUtf16(text);
-    int count = 0;
-    std::size_t end = 0;
-    while (end < units.size()) {
-        const bool pair = IsHighSurrogate(units[end]) && end + 1 < units.size() && IsLowSurrogate(units[end + 1]);
-        const int width = pair ? 4 : UnitWidth(units[end]);
-        if (count + width > nCutBytes) break;
-        count += width;
-        end += pair ? 2 : 1;
-    }
-    return encoding::Utf16ToUtf8(std::u16string_view(units).substr(0, end));
+    return TCFC::CalculateByteSubstring(std::string(text), nCutBytes);
 }
 
 bool ALCommonUtility::IsIncludeCN(std::string_view text) {

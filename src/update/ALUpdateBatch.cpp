@@ -10,6 +10,7 @@
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
 #include "update/CResPath.h"
+#include "update/PathJoin.h"
 #include "update/XTAppPath.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +20,6 @@ namespace {
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string FileNameOf(const std::string& url) {
-    const std::size_t slash = url.rfind('/');
-    return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
 }  // namespace
@@ -65,11 +61,9 @@ void ALUpdateBatch::OnDownloadCompleted_UpdateListFiles(const std::vector<std::s
     dicMerge.clear();
     for (std::size_t i = 0; i < lists->size() && i < m_lstUpdateVersion.size(); ++i) {
         const std::vector<UpdateUnit> units = ALUpdateUtils::ParseUpdateFile(ALUpdateUtils::GetFileText((*lists)[i]));
-        // A list naming a place outside the resource root is refused whole,
-        // before anything is written or deleted.
-        for (const UpdateUnit& unit : units) {
-            if (ALUpdateUtils::IsConfinedPath(unit.m_szPath)) continue;
-            SetError(urls[i], "path outside the resource root: " + unit.m_szPath);
+        // Refused before anything is written or deleted.
+        if (const std::string outside = ALUpdateUtils::OutsideRootError(units); !outside.empty()) {
+            SetError(urls[i], outside);
             dicMerge.clear();
             return;
         }
@@ -181,7 +175,7 @@ void ALUpdateBatch::OnDownloadCompleted_UpdateFiles(const std::string& url, cons
         WriteUpdateHistory(*path);
         ++m_iUpdateCount;
         if (auto it = dicMerge.find(key); it != dicMerge.end()) m_iDownLoadTotal += it->second.m_iFileLength;
-        m_szLastDownLoadFile = FileNameOf(url);
+        m_szLastDownLoadFile = PathJoin::FileName(url);
     }
     m_dicCollectSize.erase(key);
 }

@@ -10,6 +10,7 @@
 #include "platform/StringUtil.h"
 #include "platform/TextEncoding.h"
 #include "update/ALCommonUtility.h"
+#include "update/PathJoin.h"
 #include "update/XTAppPath.h"
 
 namespace fs = std::filesystem;
@@ -182,12 +183,14 @@ void ALUpdateUtils::Merge(MergeMap& dicMerge, const std::vector<UpdateUnit>& uni
 }
 
 bool ALUpdateUtils::IsConfinedPath(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
-        path.find(':') != std::string::npos)
-        return false;
-    for (const std::string& part : strutil::Split(path, '/', false))
-        if (part == "..") return false;
-    return true;
+    // Lists are written with "/" only: a backslash or a colon anywhere is refused too.
+    return path.find_first_of("\\:") == std::string::npos && PathJoin::IsConfined(path);
+}
+
+std::string ALUpdateUtils::OutsideRootError(const std::vector<UpdateUnit>& units) {
+    for (const UpdateUnit& unit : units)
+        if (!IsConfinedPath(unit.m_szPath)) return "path outside the resource root: " + unit.m_szPath;
+    return {};
 }
 
 void ALUpdateUtils::DeleteFromRoot(const std::string& root, const std::string& path) {

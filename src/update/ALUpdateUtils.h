@@ -41,6 +41,9 @@ public:
     // A relative path that stays inside its root: not empty, not absolute, no
     // ".." part, no back-slash or drive.
     static bool IsConfinedPath(const std::string& path);
+    // Empty when every unit's path is confined; else the error naming the
+    // first that is not. One such line refuses the whole list.
+    static std::string OutsideRootError(const std::vector<UpdateUnit>& units);
     // Deletes `root`/`path` (a confined path) and then each folder above it
     // that this left empty, up to but not including `root`: a release that
     // drops a folder's last file drops the folder too.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/AndroidHost.h"
+#include "platform/StringUtil.h"
 
 std::string AppPath::m_DataApp;
 std::string AppPath::m_StreamFiles;
@@ -27,11 +28,6 @@ std::string Cached(std::string& slot, std::string (*folder)()) {
     if (engineFolder.empty()) return "/";
     slot = engineFolder + "/";
     return slot;
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -106,8 +102,6 @@ void AppPath::ResetCache() {
 }
 
 std::string AppPath::ReplaceString(std::string_view s, bool isNet) {
-    std::string escaped(s);
-    if (isNet) ReplaceAll(escaped, " ", "%20");
-    ReplaceAll(escaped, "#", "%23");
-    return escaped;
+    const std::string escaped = isNet ? strutil::ReplaceAll(s, " ", "%20") : std::string(s);
+    return strutil::ReplaceAll(escaped, "#", "%23");
 }

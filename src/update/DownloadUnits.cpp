@@ -89,7 +89,7 @@ void SingleDownloadUnit::End() {
             error = m_szLocalPath ? WriteDownloadedFile(*m_szLocalPath, m_WWW->Data())
                                   : std::optional<std::string>("No target file");
         } else {
-            error = DownloadErrorOrNone(GetError());
+            error = UnfinishedWriteError();
         }
         m_fnWriteCompleted(m_szRemoteUrl, error, m_ParamObj);
     }
@@ -160,7 +160,7 @@ void MultiDownloadUnit::Update() {
 
 void MultiDownloadUnit::ReportWrite() {
     if (!m_bDone) {
-        m_fnWriteCompleted(m_arrRemoteUrl, CurrentUrl(), DownloadErrorOrNone(GetError()), m_ParamObj);
+        m_fnWriteCompleted(m_arrRemoteUrl, CurrentUrl(), UnfinishedWriteError(), m_ParamObj);
         return;
     }
     const std::vector<std::string> noPaths;

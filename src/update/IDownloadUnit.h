@@ -53,6 +53,14 @@ public:
     std::string GetTimeStampUrl(const std::string& path) const { return path; }
 
 protected:
+    // The error of a file report for a unit that did not finish. A request
+    // ended while still running has no error text yet, and a file report
+    // without one reads as written: the unit's own "Break" is reported instead.
+    std::optional<std::string> UnfinishedWriteError() const {
+        const std::string error = GetError();
+        return error.empty() ? m_szError : error;
+    }
+
     int m_iRepeatCount = 0;
     std::string m_szError;
     bool m_bDone = false;

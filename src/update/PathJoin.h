@@ -1,6 +1,7 @@
 #pragma once
 // PathJoin: the one join rule every storage path and resource address is
-// built with, and Correct, which turns backslashes into "/".
+// built with, Correct, which turns backslashes into "/", and the rule that
+// keeps a relative path from outside inside its root.
 
 #include <string>
 #include <string_view>
@@ -14,4 +15,12 @@ public:
 
     // p with every backslash replaced by "/".
     static std::string Correct(std::string_view p);
+
+    // The text after the last "/" (all of p without one).
+    static std::string_view FileName(std::string_view p);
+
+    // True when the "/"-separated relative path p stays inside its root: not
+    // empty, not absolute, no drive letter, no ".." part. Archive entries and
+    // update lists both pass through it.
+    static bool IsConfined(std::string_view p);
 };

@@ -1,8 +1,6 @@
 #include "update/XTAppPath.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -10,6 +8,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
+#include "platform/StringUtil.h"
 #include "update/AppPath.h"
 
 using platform::Application;
@@ -28,13 +27,6 @@ std::string g_ip;
 std::string AppNameLocked(std::string& name) {
     if (name.empty()) name = "QJ";
     return name;
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 }  // namespace
@@ -105,13 +97,13 @@ std::string XTAppPath::ResourcePath2AbsolutePath(std::string_view p) { return Re
 
 std::string XTAppPath::RootPath2AbsolutePath(std::string_view p) {
     constexpr std::string_view kAssets = "assets";
-    if (Lower(p.substr(0, kAssets.size())) == kAssets) p.remove_prefix(kAssets.size());
+    if (strutil::ToLower(p.substr(0, kAssets.size())) == kAssets) p.remove_prefix(kAssets.size());
     return Application::DataPath() + std::string(p);
 }
 
 std::string XTAppPath::Path2ResourcePath(std::string_view p) {
     constexpr std::string_view kMarker = "resources/";
-    const std::size_t at = Lower(p).rfind(kMarker);
+    const std::size_t at = strutil::ToLower(p).rfind(kMarker);
     if (at == std::string::npos) return std::string(p);
     return std::string(p.substr(at + kMarker.size()));
 }

@@ -420,6 +420,23 @@ TEST_F(ALDownloadTest, CleanupEndsRunningUnitsAndDropsWaitingOnes) {
                             running.bytes = std::move(bytes);
                             running.error = error;
                         });
+    // A file report has no bytes to tell a cancel by, so it says "Break".
+    SingleReport file;
+    const std::string target = m_tmp / "cut/f2.bin";
+    m_download.Download(Url(Name(2)), target, nullptr,
+                        [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
+                            ++file.calls;
+                            file.error = error;
+                        });
+    MultiReport files;
+    m_download.Download(std::vector<std::string>{Url(Name(3))}, std::vector<std::string>{m_tmp / "cut/f3.bin"},
+                        nullptr,
+                        [&](const std::vector<std::string>&, const std::optional<std::string>& failedUrl,
+                            const std::optional<std::string>& error, const std::any&) {
+                            ++files.calls;
+                            files.failedUrl = failedUrl;
+                            files.error = error;
+                        });
     Frame(0.0);
     int dropped = 0;
     m_download.Download(Url(Name(1)), nullptr,
@@ -429,6 +446,12 @@ TEST_F(ALDownloadTest, CleanupEndsRunningUnitsAndDropsWaitingOnes) {
     EXPECT_EQ(running.calls, 1);
     EXPECT_FALSE(running.bytes);
     EXPECT_FALSE(running.error);  // no bytes and no error: cancelled
+    EXPECT_EQ(file.calls, 1);
+    EXPECT_EQ(file.error, "Break");
+    EXPECT_EQ(files.calls, 1);
+    EXPECT_EQ(files.failedUrl, Url(Name(3)));
+    EXPECT_EQ(files.error, "Break");
+    EXPECT_FALSE(fs::exists(m_tmp / "cut"));
     EXPECT_EQ(dropped, 0);
     EXPECT_EQ(m_download.HandlingCount() + m_download.WaitingCount(), 0u);
 }

@@ -30,3 +30,16 @@ TEST(PathJoin, CorrectTurnsEveryBackslash) {
     EXPECT_EQ(PathJoin::Correct("a\\b\\\\c/d"), "a/b//c/d");
     EXPECT_EQ(PathJoin::Correct(""), "");
 }
+
+// The shared core of the archive-entry and update-list rules; each caller's
+// own table pins what it adds (backslashes, colons).
+TEST(PathJoin, ConfinedRelativePaths) {
+    const std::pair<const char*, bool> rows[] = {
+        {"a/b.png", true}, {"dir/", true},  {"./a", true},    {"a/..b", true},  {"ab:c", true},
+        {"../x", false},   {"a/..", false}, {"/abs", false},  {"C:/x", false},  {"", false},
+    };
+    for (const auto& [path, confined] : rows) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(PathJoin::IsConfined(path), confined);
+    }
+}

@@ -144,6 +144,39 @@ TEST_F(UpdateBatchTest, InterruptedBatchResumesWithoutFetchingDoneFilesAgain) {
     EXPECT_FALSE(fs::exists(ALUpdateBatch::HistoryPath()));
 }
 
+// A failure completes the task while other files are still on their way:
+// those end unwritten and must not enter the history as handled.
+TEST_F(UpdateBatchTest, FilesCutOffByTheFailureAreFetchedOnResume) {
+    Step("1.0.1", {{"fail.bin", "F"}, {"slow.bin", "S"}});
+    m_server->SetFaults({devserver::ParseFaultRule("*/fail.bin:status=404"),
+                         devserver::ParseFaultRule("*/slow.bin:delay=3000")});
+    Install("1.0.0", "1.0.1|2\n", "1.0.1");
+    ASSERT_TRUE(Run());
+    ASSERT_NE(m_completed->find("fail.bin"), std::string::npos) << *m_completed;
+    EXPECT_EQ(ReadText(ALUpdateBatch::HistoryPath()), "1.0.1:2\n");
+    EXPECT_FALSE(fs::exists(Local("slow.bin")));
+
+    m_server->SetFaults({});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(*m_completed, "");
+    EXPECT_EQ(ReadText(Local("slow.bin")), "S");
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+}
+
+// A history begun for another highest version credits nothing; a deletion
+// of a file the root does not hold still counts as handled.
+TEST_F(UpdateBatchTest, HistoryOfAnotherVersionIsRestarted) {
+    Step("1.0.1", {{"f0.bin", "0"}, {"f1.bin", "1"}}, "c.png\t0\t2\n");
+    WriteText(ALUpdateBatch::HistoryPath(), "1.0.0:2\nf0.bin\n");
+    m_server->SetFaults({devserver::ParseFaultRule("*/f1.bin:status=404,delay=300")});
+    Install("1.0.0", "1.0.1|2\n", "1.0.1");
+    ASSERT_TRUE(Run());
+    EXPECT_NE(m_completed->find("f1.bin"), std::string::npos) << *m_completed;
+    EXPECT_EQ(ReadText(ALUpdateBatch::HistoryPath()), "1.0.1:3\nc.png\nf0.bin\n");
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/f0.bin"), 1);
+    EXPECT_EQ(ReadText(Local("f0.bin")), "0");
+}
+
 TEST_F(UpdateBatchTest, ListWithPathOutsideTheRootIsRefusedWhole) {
     const fs::path outside = m_dir.Path() / "persist" / "outside.txt";
     WriteText(outside, "keep");

@@ -127,7 +127,8 @@ TEST_F(ZipBatchTest, EntriesAndDeletionsOutsideTheRootFailTheStep) {
     WriteText(outside, "keep");
     struct Row { std::string name; Entries entries; };
     const Row rows[] = {{"entry climbs out", {{"../outside.txt", "bad"}, {"1.0.1.txt", ""}}},
-                        {"deletion climbs out", {{"a.txt", "A"}, {"1.0.1.txt", "../outside.txt\t0\t2\n"}}}};
+                        {"deletion climbs out", {{"a.txt", "A"}, {"1.0.1.txt", "../outside.txt\t0\t2\n"}}},
+                        {"list line climbs out", {{"a.txt", "A"}, {"1.0.1.txt", "a.txt\t1\t2\n../x.txt\t1\t1\n"}}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fs::create_directories(Zip("1.0.1").parent_path());
@@ -137,6 +138,34 @@ TEST_F(ZipBatchTest, EntriesAndDeletionsOutsideTheRootFailTheStep) {
         EXPECT_NE(RunSteps(), "");
         EXPECT_EQ(ReadText(outside), "keep");
         EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    }
+    EXPECT_TRUE(fs::exists(LocalRoot() + "/a.txt"));  // the refused list deleted nothing
+}
+
+// Clear ends the running step without its completion, also when the
+// task's own progress callback asks for it.
+TEST_F(ZipBatchTest, ClearDropsRunningTasksWithoutTheirCompletion) {
+    Step("1.0.1", {{"a.txt", "A1"}});
+    m_server->SetFaults({devserver::ParseFaultRule("*/1.0.1.zip:delay=3000")});
+    for (const bool fromCallback : {false, true}) {
+        SCOPED_TRACE(fromCallback ? "from the progress callback" : "between frames");
+        Install("1.0.0", "1.0.1\n", "1.0.1");
+        m_manager->ParseLocalVersion();
+        int completions = 0, progress = 0;
+        m_manager->StartUpdateResZip(
+            [&](float, std::int64_t, const std::string&) {
+                if (fromCallback && ++progress == 3) m_manager->Clear();
+            },
+            [&](const std::string&, const std::any&) { ++completions; });
+        ASSERT_EQ(m_manager->UpdateTaskCount(), 1u);
+        Frames(5, 0.1);
+        if (!fromCallback) m_manager->Clear();
+        EXPECT_EQ(m_manager->UpdateTaskCount(), 0u);
+        EXPECT_EQ(ABUpdateManager::_RemoteResVersion(), "0.0.0");
+        Frames(5, 0.1);
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+        EXPECT_FALSE(fs::exists(ALUpdateBatchZip::LocalZipPath("1.0.1")));
     }
 }
 
