@@ -12,9 +12,8 @@
 #
 # Environment: DEMO_BUILD (the build folder; default build/test), DEMO_UNTIL
 # (default hotstart: after the resource update, where state 1 hands over),
-# DEMO_MAX_SECONDS (default
-# 120), DEMO_HOME (the player's --home; default a fresh folder removed
-# afterwards).
+# DEMO_MAX_SECONDS (default 120), DEMO_HOME (the player's --home; default a
+# fresh folder removed afterwards).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -46,7 +46,6 @@ public:
     // The argument without its inline value.
     const std::string& Name() const { return m_strName; }
     bool IsOption() const { return Argument().starts_with("--"); }
-    bool HasInlineValue() const { return m_strInline.has_value(); }
 
     // The option's value: the inline one (which may be empty), else the next
     // argument, whatever it looks like.

@@ -65,7 +65,10 @@ std::optional<devserver::DevServerOptions> ParseArguments(const std::vector<std:
     bool haveRoot = false;
     for (cli::ArgumentReader arg(args); arg.Next();) {
         const std::string& name = arg.Name();
-        if (name == "--help") return std::nullopt;
+        if (name == "--help") {
+            arg.NoValue();
+            return std::nullopt;
+        }
         if (name == "--root") {
             options.root = arg.Value();
             haveRoot = true;
@@ -83,7 +86,8 @@ std::optional<devserver::DevServerOptions> ParseArguments(const std::vector<std:
             } catch (const std::invalid_argument& e) {
                 throw UsageError("bad --fault '" + text + "': " + e.what());
             }
-        } else if (name == "--verbose" && !arg.HasInlineValue()) {
+        } else if (name == "--verbose") {
+            arg.NoValue();
             options.logRequests = true;
         } else {
             throw UsageError("unknown option '" + arg.Argument() + "'");

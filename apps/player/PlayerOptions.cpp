@@ -160,7 +160,8 @@ Folders:
   --data DIR          the application's data folder (default: the sample
                       client package of this build)
   --streaming DIR     the streaming-assets folder (default: the sample
-                      client package's StreamingAssets)
+                      client package's, as this build writes it with
+                      the shipped resources)
   --home DIR          where the two folders below live by default
                       (default: $XDG_DATA_HOME/preflight, else
                       ~/.local/share/preflight)
@@ -177,8 +178,9 @@ The application:
                       an unknown field is an error
   --network MODE      wifi, mobile or none (default: wifi)
   --language NAME     the device language, e.g. English, ChineseSimplified
-                      (default: from LANG: zh_* is ChineseSimplified,
-                      anything else English)
+                      (default: from LC_ALL, LC_MESSAGES or LANG, the
+                      first set: zh_* is ChineseSimplified, anything
+                      else English)
 
 The run:
   --answer MODE       ok or cancel press that button of each dialog as it
@@ -199,7 +201,8 @@ Keys (when drawing): 1-9 press the numbered button, q quits.
 Exit codes:
   0  the --until point was reached
   1  a usage or start-up error (the message says which)
-  2  the application quit (a dialog's quit, a fatal dialog, the q key)
+  2  the application quit (a dialog's quit, a fatal dialog, the q key,
+     Ctrl-C)
   3  the run ended otherwise (the host's install request, --max-seconds)
 )";
 }

@@ -43,7 +43,7 @@ struct PlayerOptions {
 };
 
 // What the defaults come from: the sample client package the build made,
-// and the environment (XDG_DATA_HOME, HOME, LANG).
+// and the environment (XDG_DATA_HOME, HOME, LC_ALL, LC_MESSAGES, LANG).
 struct PlayerDefaults {
     std::string sampleDataPath;
     std::string sampleStreamingPath;

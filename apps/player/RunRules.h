@@ -11,9 +11,9 @@
 namespace player {
 
 // Whether the run has reached `until` with the core in `state` (none: no
-// core yet). state1: state 1 entered; handover: the game logic's first
-// state entered. The hot-start chain does not exist in this build yet, so
-// hotstart is never reached.
+// core yet). state1: state 1 entered; hotstart: state 1 has begun the
+// hot-start chain (or the run is already past it); handover: the game
+// logic's first state entered.
 bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun);
 
 // What is known after a frame.

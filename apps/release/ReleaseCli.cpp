@@ -151,8 +151,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         Run(command->name, parsed, out);
         return 0;
     } catch (const UsageError& e) {
-        err << "preflight-release " << command->name << ": " << e.what() << "\nUsage: preflight-release "
-            << command->usage << "\n";
+        err << "preflight-release " << command->name << ": " << e.what() << " (see 'preflight-release "
+            << command->name << " --help')\n";
         return 2;
     } catch (const std::exception& e) {
         err << "preflight-release " << command->name << ": " << e.what() << "\n";

@@ -1,10 +1,7 @@
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "ReleaseTool.h"
-#include "platform/TextEncoding.h"
+#include "foundation/XTFile.h"
 #include "update/ALBundleFileCompare.h"
 #include "update/ALUpdateUtils.h"
 
@@ -13,13 +10,6 @@ namespace fs = std::filesystem;
 namespace release {
 
 namespace {
-
-void WriteBytes(const fs::path& path, const encoding::Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw ReleaseError("Cannot write " + path.string());
-}
 
 // Byte offset of the first sequence that is not well-formed UTF-8, or npos.
 std::size_t FirstBadUtf8(std::string_view text) {
@@ -58,28 +48,18 @@ void WriteClient(const std::string& releaseDir, const std::string& version, cons
     const fs::path zipPath = fs::path(streamingDir) / "ab_ad.zip";
     WriteZip(zipPath.string(), entries, progress);
     const std::string text = version + ":" + std::to_string(entries.size()) + ":" + std::to_string(fs::file_size(zipPath));
-    encoding::Bytes bytes(std::begin(encoding::kUtf16LeBom), std::end(encoding::kUtf16LeBom));
-    const encoding::Bytes body = encoding::Utf8ToUtf16Le(text);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    WriteBytes(fs::path(streamingDir) / "StreamVersion.txt", bytes);
+    XTFile::WriteFileTxt((fs::path(streamingDir) / "StreamVersion.txt").string(), text);
 }
 
 void WriteVerFile(const std::string& inPath, const std::string& outPath) {
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in) throw ReleaseError("Cannot read " + inPath);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = ReadFile(inPath);
     // The client picks a downloaded body's encoding by its byte-order mark,
     // so the UTF-16 LE mark is written in place of the source's UTF-8 one.
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     // A file in another encoding would otherwise reach the clients as replacement characters.
     if (const std::size_t bad = FirstBadUtf8(text); bad != std::string_view::npos)
         throw ReleaseError(inPath + " is not UTF-8 text (byte " + std::to_string(bad) + ")");
-    encoding::Bytes bytes(std::begin(encoding::kUtf16LeBom), std::end(encoding::kUtf16LeBom));
-    const encoding::Bytes body = encoding::Utf8ToUtf16Le(text);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    WriteBytes(outPath, bytes);
+    XTFile::WriteFileTxt(outPath, text);
 }
 
 }  // namespace release

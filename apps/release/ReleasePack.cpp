@@ -1,12 +1,14 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <system_error>
 
 #include "ReleaseTool.h"
+#include "foundation/XTFile.h"
 #include "platform/StringUtil.h"
 #include "update/ALBundleFileCompare.h"
+#include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
 
 namespace fs = std::filesystem;
@@ -14,14 +16,6 @@ namespace fs = std::filesystem;
 namespace release {
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ReleaseError("Cannot read " + path.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Writes next to the target and moves it in place, so a reader never sees
 // half a file.
@@ -56,6 +50,11 @@ void CopyTree(const fs::path& stepSource, const std::vector<UpdateLine>& lines, 
     fs::rename(part, stepDir);
 }
 
+// In the client's order of versions, which both texts must fit.
+bool IsHigher(const std::string& version, const std::string& than) {
+    return ALCommonUtility::VersionMax(than, version);
+}
+
 // The version list with the step's line put in: a line of the same version
 // is replaced; a new step must be higher than every listed one, because
 // clients read the list in ascending order.
@@ -66,12 +65,13 @@ std::string WithStep(const std::string& listText, const std::string& target, std
         const std::string line(strutil::Trim(raw));
         if (line.empty()) continue;
         const std::string version = strutil::Split(line, '|', false).front();
+        CheckVersionText(version);
         if (version == target) {
             out += target + "|" + std::to_string(size) + "\n";
             replaced = true;
             continue;
         }
-        if (!replaced && CompareVersion(version, target) > 0)
+        if (!replaced && IsHigher(version, target))
             throw ReleaseError("VersionList.txt already holds " + version + ", higher than " + target);
         out += line + "\n";
     }
@@ -81,29 +81,29 @@ std::string WithStep(const std::string& listText, const std::string& target, std
 
 }  // namespace
 
+std::string ReadFile(const std::string& path) {
+    const std::optional<XTFile::Bytes> bytes = XTFile::ReadFileBin(path);
+    if (!bytes) throw ReleaseError("Cannot read " + path);
+    return std::string(bytes->begin(), bytes->end());
+}
+
 void CheckRelativePath(const std::string& path) {
     if (path.empty()) throw ReleaseError("Empty path in an update list");
-    if (path.find('\\') != std::string::npos || path.front() == '/' || path.find(':') != std::string::npos)
-        throw ReleaseError("Path leaves its root: " + path);
-    for (const std::string& part : strutil::Split(path, '/', false))
-        if (part.empty() || part == "." || part == "..") throw ReleaseError("Path leaves its root: " + path);
+    // Beyond what the client refuses, a published path is also kept free of
+    // empty and "." parts, which would name one file in two ways.
+    const std::vector<std::string> parts = strutil::Split(path, '/', false);
+    const bool odd = std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty() || p == "."; });
+    if (odd || !ALUpdateUtils::IsConfinedPath(path)) throw ReleaseError("Path leaves its root: " + path);
 }
 
 void CheckVersionText(const std::string& version) {
-    const bool ok = !version.empty() && version.front() != '.' && version.back() != '.' &&
-                    version.find("..") == std::string::npos &&
-                    version.find_first_not_of("0123456789.") == std::string::npos;
-    if (!ok) throw ReleaseError("Not a version: \"" + version + "\" (expected digits and dots, e.g. 1.0.2)");
-}
-
-int CompareVersion(const std::string& a, const std::string& b) {
-    const std::vector<std::string> pa = strutil::Split(a, '.', false), pb = strutil::Split(b, '.', false);
-    for (std::size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-        const long long x = i < pa.size() ? strutil::ParseInt64(pa[i]).value_or(0) : 0;
-        const long long y = i < pb.size() ? strutil::ParseInt64(pb[i]).value_or(0) : 0;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
+    // The client orders two to four dotted numbers and reads any other text as broken.
+    const std::vector<std::string> parts = strutil::Split(version, '.', false);
+    const bool ok = parts.size() >= 2 && parts.size() <= 4 &&
+                    std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
+                        return part.find_first_not_of("0123456789") == std::string::npos && strutil::ParseInt(part);
+                    });
+    if (!ok) throw ReleaseError("Not a version: \"" + version + "\" (expected two to four dotted numbers, e.g. 1.0.2)");
 }
 
 std::vector<UpdateLine> ParseUpdateList(std::string_view text) {
@@ -129,7 +129,7 @@ void PackStep(const std::string& exportDir, const std::string& target, const std
     CheckVersionText(target);
     const fs::path exportRoot(exportDir), server(serverDir);
     const fs::path listPath = exportRoot / "Version" / (target + ".txt");
-    const std::string listText = ReadAll(listPath);
+    const std::string listText = ReadFile(listPath.string());
     const std::vector<UpdateLine> lines = ParseUpdateList(listText);
     const fs::path stepSource = exportRoot / target;
 
@@ -157,7 +157,7 @@ void PackStep(const std::string& exportDir, const std::string& target, const std
     WriteAll(resDir / "Version" / (target + ".txt"), listText);
     // The version list last: a client sees the step only once all of it is in place.
     const fs::path versionList = server / "VersionList.txt";
-    const std::string current = fs::exists(versionList) ? ReadAll(versionList) : std::string();
+    const std::string current = fs::exists(versionList) ? ReadFile(versionList.string()) : std::string();
     WriteAll(versionList, WithStep(current, target, fs::file_size(zipPath)));
 }
 

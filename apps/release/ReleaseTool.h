@@ -31,10 +31,12 @@ struct UpdateLine {
 // A relative path that stays inside its root: not empty, not absolute, no
 // "." / ".." / empty component, no backslash. Throws otherwise.
 void CheckRelativePath(const std::string& path);
-// A version text usable as a file name: digits and dots, not empty.
+// A version the client can order, and so also a safe file name: two to four
+// dotted numbers. Throws otherwise.
 void CheckVersionText(const std::string& version);
-// Dotted numbers compared part by part; -1, 0 or 1.
-int CompareVersion(const std::string& a, const std::string& b);
+
+// The whole file; throws when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 // The update list text: LF lines of path TAB length TAB mode; every path
 // confined. A malformed line throws with its line number.

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -12,7 +11,7 @@
 #include <thread>
 
 #include "DevServer.h"
-#include "support/TempDir.h"
+#include "support/TempDirTest.h"
 
 namespace {
 
@@ -26,11 +25,6 @@ constexpr const char* kIni = "/Update.ini";
 constexpr const char* kZip = "/ab_ad/Res/1.0.1.zip";
 constexpr std::size_t kZipSize = 1000;
 
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Polls a condition that another thread makes true; fails after two seconds.
 bool WaitUntil(const std::function<bool()>& condition) {
     const auto end = Clock::now() + std::chrono::seconds(2);
@@ -41,16 +35,16 @@ bool WaitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-class DevServerTest : public ::testing::Test {
+class DevServerTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         m_root = m_tmp.Path() / "root";
-        WriteFile(m_root / "Update.ini", "hello world");
+        Write("root/Update.ini", "hello world");
         std::string zip(kZipSize, '\0');
         for (std::size_t i = 0; i < zip.size(); ++i) zip[i] = static_cast<char>(i % 251);
         m_zipBytes = zip;
-        WriteFile(m_root / "ab_ad/Res/1.0.1.zip", zip);
-        WriteFile(m_tmp.Path() / "secret.txt", "secret");
+        Write("root/ab_ad/Res/1.0.1.zip", zip);
+        Write("secret.txt", "secret");
         std::filesystem::create_symlink(m_tmp.Path() / "secret.txt", m_root / "escape.txt");
     }
 
@@ -67,7 +61,6 @@ protected:
     }
     httplib::Client Client() const { return httplib::Client("127.0.0.1", m_server->Port()); }
 
-    testsupport::TempDir m_tmp;
     std::filesystem::path m_root;
     std::string m_zipBytes;
     std::unique_ptr<DevServer> m_server;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "PlayerOptions.h"
@@ -40,6 +41,15 @@ TEST(PlayerOptions, DefaultsComeFromThePackageAndTheUsersHome) {
 
     EXPECT_EQ(ParsePlayerOptions({}, Defaults({{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}})).homePath,
               "/xdg/preflight");
+}
+
+TEST(PlayerOptions, BuildDefaultsAreTheSamplePackageThisBuildWrote) {
+    const PlayerDefaults defaults = player::BuildDefaults();
+    EXPECT_TRUE(std::filesystem::is_directory(defaults.sampleDataPath + "/Resources")) << defaults.sampleDataPath;
+    // The shipped resources exist only as the build writes them.
+    EXPECT_TRUE(std::filesystem::is_regular_file(defaults.sampleStreamingPath + "/ab_ad.zip"))
+        << defaults.sampleStreamingPath;
+    EXPECT_TRUE(std::filesystem::is_regular_file(defaults.sampleStreamingPath + "/StreamVersion.txt"));
 }
 
 TEST(PlayerOptions, EachOptionInBothForms) {

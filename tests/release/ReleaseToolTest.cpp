@@ -102,6 +102,25 @@ TEST_F(ReleaseToolTest, VersionListKeepsAscendingOrder) {
     EXPECT_EQ(publish("1.0.3"), 1);
     EXPECT_NE(m_err.str().find("higher than 1.0.3"), std::string::npos) << m_err.str();
     EXPECT_EQ(Read("srv/VersionList.txt"), before);
+
+    // The client ranks "1.1" below "1.1.0", so it may not follow it.
+    ASSERT_EQ(publish("1.1.0"), 0);
+    const std::string withLonger = Read("srv/VersionList.txt");
+    EXPECT_EQ(publish("1.1"), 1);
+    EXPECT_NE(m_err.str().find("1.1.0, higher than 1.1"), std::string::npos) << m_err.str();
+    EXPECT_EQ(Read("srv/VersionList.txt"), withLonger);
+}
+
+TEST_F(ReleaseToolTest, VersionsAreWhatTheClientCanOrder) {
+    for (const char* version : {"1.0", "1.0.2", "1.0.2.7", "0.0.0.0"}) {
+        SCOPED_TRACE(version);
+        EXPECT_NO_THROW(release::CheckVersionText(version));
+    }
+    for (const char* version : {"", "1", "1.0.2.7.1", "1..2", ".1.2", "1.2.", "1.a", "+1.2", "1.2 ", "1.99999999999",
+                                "../1.0"}) {
+        SCOPED_TRACE(version);
+        EXPECT_THROW(release::CheckVersionText(version), ReleaseError);
+    }
 }
 
 TEST_F(ReleaseToolTest, UpdateListPathsStayInsideTheirRoot) {
@@ -187,7 +206,14 @@ TEST_F(ReleaseToolTest, CommandLineErrorsAreOneLineAndNonZero) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(Cli(row.args), row.code);
         EXPECT_NE(m_err.str().find(row.text), std::string::npos) << m_err.str();
+        // Without a command the whole help is the answer; any other error is one line.
+        const std::string err = m_err.str();
+        if (!row.args.empty()) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
     }
+    EXPECT_EQ(Cli({"pack", "--export", "x"}), 2);
+    EXPECT_EQ(m_err.str(), "preflight-release pack: --target is required (see 'preflight-release pack --help')\n");
     EXPECT_EQ(Cli({"publish", "--help"}), 0);
     EXPECT_NE(m_out.str().find("publish --old DIR --new DIR --server DIR --version VERSION"), std::string::npos);
 }

@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 #include "update/ABResVersions.h"
 #include "update/ABZipExtract.h"
+#include "update/ALUpdateUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -54,21 +55,15 @@ void Unpack(const fs::path& zipPath, const fs::path& root) {
     ASSERT_EQ(step, ABZipExtract::EStep::End) << zip.Error();
 }
 
-struct ListLine {
-    std::string path;
-    long long length = 0;
-    int mode = 0;
-};
-
-std::vector<ListLine> ParseList(const std::string& text) {
-    std::vector<ListLine> lines;
+// The step's list as the client reads it; every line must be a whole unit.
+std::vector<UpdateUnit> ParseList(const std::string& text) {
+    std::vector<UpdateUnit> units;
     for (const std::string& line : strutil::Split(text, '\n', true)) {
-        const auto fields = strutil::Split(line, '\t', false);
-        EXPECT_EQ(fields.size(), 3u) << line;
-        if (fields.size() != 3) continue;
-        lines.push_back({fields[0], strutil::ParseInt64(fields[1]).value_or(-1), strutil::ParseInt(fields[2]).value_or(-1)});
+        UpdateUnit unit;
+        EXPECT_TRUE(ALUpdateUtils::ParseUpdateUnit(line, unit)) << line;
+        units.push_back(std::move(unit));
     }
-    return lines;
+    return units;
 }
 
 class SampleService : public VersionService {
@@ -119,17 +114,17 @@ TEST(SampleReleaseTest, ShippedReleaseAndStepsRebuildEachRelease) {
         const std::string list = ReadText(local / (version + ".txt"));
         EXPECT_EQ(list, ReadText(res / "Version" / (version + ".txt")));
         fs::remove(local / (version + ".txt"));
-        for (const ListLine& line : ParseList(list)) {
-            SCOPED_TRACE(line.path);
-            ASSERT_GE(line.mode, 0);
-            ASSERT_LE(line.mode, 2);
-            ++kinds[line.mode];
-            if (line.mode == 2) {
-                fs::remove(local / line.path);
+        for (const UpdateUnit& line : ParseList(list)) {
+            SCOPED_TRACE(line.m_szPath);
+            ASSERT_GE(line.m_eUpdateMode, eMode_Addtion);
+            ASSERT_LE(line.m_eUpdateMode, eMode_Delete);
+            ++kinds[line.m_eUpdateMode];
+            if (line.m_eUpdateMode == eMode_Delete) {
+                fs::remove(local / line.m_szPath);
                 continue;
             }
-            EXPECT_EQ(line.length, static_cast<long long>(fs::file_size(kReleases / version / line.path)));
-            EXPECT_EQ(Read(res / version / line.path), Read(kReleases / version / line.path));
+            EXPECT_EQ(line.m_iFileLength, static_cast<std::int64_t>(fs::file_size(kReleases / version / line.m_szPath)));
+            EXPECT_EQ(Read(res / version / line.m_szPath), Read(kReleases / version / line.m_szPath));
         }
         EXPECT_EQ(Tree(local), Tree(kReleases / version));
     }

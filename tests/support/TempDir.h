@@ -2,6 +2,7 @@
 // A fresh folder per test under $PREFLIGHT_TEST_TMP (or the system temp
 // folder), removed again when the test ends.
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
