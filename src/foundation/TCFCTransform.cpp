@@ -17,6 +17,7 @@
 #include "platform/Time.h"
 #include "startup/CConfigSplit.h"
 #include "tables/CFileMiddle.h"
+#include "update/PathJoin.h"
 
 namespace {
 
@@ -106,11 +107,9 @@ EM_AuditMode TCFC::AtuditMode() { return s_eAtuditMode.load(); }
 void TCFC::SetAtuditMode(EM_AuditMode mode) { s_eAtuditMode.store(mode); }
 
 std::string TCFC::InsertVariantFolder(const std::string& strPath, std::string_view strVariant) {
-    std::string path = strPath;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return strPath;
-    return path.substr(0, slash) + "/" + std::string(strVariant) + path.substr(slash);
+    const std::string path = PathJoin::Correct(strPath);
+    if (path.find('/') == std::string::npos) return strPath;
+    return PathJoin::Folder(path) + "/" + std::string(strVariant) + "/" + std::string(PathJoin::FileName(path));
 }
 
 std::string TCFC::TransFilePathByArea(const std::string& strPath) { return TransFilePathByArea(strPath, _EmIssuArea()); }

@@ -10,7 +10,6 @@
 
 #include "bundle/MNTBLAsyn.h"
 #include "foundation/DTTick.h"
-#include "foundation/PathParts.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
@@ -33,9 +32,6 @@
 
 using platform::Console;
 using Bytes = CFileMiddle::Bytes;
-using pathparts::FileName;
-using pathparts::Folder;
-using pathparts::NameWithoutExtension;
 
 namespace {
 
@@ -75,7 +71,7 @@ std::size_t Utf16Length(std::string_view text) {
 // A resource name as the engine takes it: no extension, "/" only.
 std::string ResourceName(const std::string& name) {
     const std::string corrected = PathJoin::Correct(name);
-    return pathparts::Extension(corrected).empty() ? corrected : pathparts::WithoutExtension(corrected);
+    return PathJoin::Extension(corrected).empty() ? corrected : PathJoin::WithoutExtension(corrected);
 }
 
 std::string LocalRoot() { return CResPath::GetLocalPath(""); }
@@ -258,9 +254,9 @@ Bytes* CFileMiddle::LoadFromBinFile(const std::string& strFileName, int& nLength
 std::optional<std::string> CFileMiddle::CalcFileFullPath(const std::string& strPath, bool bRelativeRoot,
                                                          bool bMD5Name, bool bFileExist) {
     const std::string path = PathJoin::Correct(strutil::ToLower(strPath));
-    std::string folder = Folder(path);
+    std::string folder = PathJoin::Folder(path);
     if (bRelativeRoot) folder = PathJoin::Join(LocalRoot(), folder);
-    const std::string name = bMD5Name ? getMD5Str(NameWithoutExtension(path)) + ".proto" : FileName(path);
+    const std::string name = bMD5Name ? getMD5Str(PathJoin::NameWithoutExtension(path)) + ".proto" : std::string(PathJoin::FileName(path));
     std::string full = PathJoin::Join(folder, name);
     if (bFileExist && !XTFile::ExistFile(full)) {
         Console::LogWarning("ReadFileText File Not Exist:" + full + " Real:" + strPath);
@@ -330,7 +326,7 @@ bool CFileMiddle::TransFileText(const std::string& strPath, std::string& szTrans
     // case-sensitive file system. Names below are lower-cased as usual.
     if (!XTFile::ExistFile(strPath)) return false;
     const std::string path = PathJoin::Correct(strutil::ToLower(strPath));
-    const std::string folder = Folder(path);
+    const std::string folder = PathJoin::Folder(path);
     constexpr std::string_view marker = "assets/resources/";
     const std::size_t at = folder.find(marker);
     if (at == std::string::npos) {
@@ -339,7 +335,7 @@ bool CFileMiddle::TransFileText(const std::string& strPath, std::string& szTrans
         return false;
     }
     const std::string resFolder = folder.substr(at + marker.size());
-    const std::string name = NameWithoutExtension(path);
+    const std::string name = PathJoin::NameWithoutExtension(path);
     const std::string resource = resFolder + "/" + name;
     std::shared_ptr<platform::TextAsset> asset = platform::Resources::Load(resource);
     if (!asset) {
@@ -381,7 +377,7 @@ void CFileMiddle::ResetMerge() {
 bool CFileMiddle::CollectFileText(const std::string& strPath) {
     const std::string path = PathJoin::Correct(strPath);
     if (!XTFile::ExistFile(path)) return false;
-    const std::string key = pathparts::WithoutExtension(XTAppPath::Path2ResourcePath(path));
+    const std::string key = PathJoin::WithoutExtension(XTAppPath::Path2ResourcePath(path));
     std::shared_ptr<platform::TextAsset> asset = platform::Resources::Load(key);
     TCK::CHECK(asset != nullptr, "CollectFileText no built-in text:" + key);
     // The merged file stores the key length in one byte.
@@ -513,9 +509,9 @@ std::string CFileMiddle::ParseLocalVer(const std::string& strPath) {
 
 std::string CFileMiddle::PNFilePath(const std::string& strPath, bool bRelativeRoot, bool bMD5Name) {
     const std::string path = PathJoin::Correct(strutil::ToLower(strPath));
-    std::string folder = Folder(path);
+    std::string folder = PathJoin::Folder(path);
     if (bRelativeRoot) folder = PathJoin::Join(LocalRoot(), folder);
-    const std::string name = bMD5Name ? getMD5Str(FileName(path)) : FileName(path);
+    const std::string name = bMD5Name ? getMD5Str(std::string(PathJoin::FileName(path))) : std::string(PathJoin::FileName(path));
     return PathJoin::Join(folder, name + ".pn");
 }
 

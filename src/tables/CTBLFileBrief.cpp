@@ -3,7 +3,6 @@
 #include <array>
 #include <fstream>
 
-#include "foundation/PathParts.h"
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
@@ -138,7 +137,7 @@ int CTBLFileBrief::GetIdxByID(int id, int lev) const {
 
 std::string CTBLFileBrief::_GetSerizPath(const std::string& strFilePath) {
     const std::string resource = XTAppPath::Path2ResourcePath(strFilePath);
-    return PathJoin::Join(pathparts::Folder(resource), pathparts::NameWithoutExtension(resource) + ".brf");
+    return PathJoin::Join(PathJoin::Folder(resource), PathJoin::NameWithoutExtension(resource) + ".brf");
 }
 
 std::string CTBLFileBrief::Seriz() const {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/StringUtil.h"
-#include "foundation/PathParts.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "tables/CFileMiddle.h"
@@ -192,10 +191,9 @@ std::string ClogicKEWADrama::GetStrDramaTxt(const std::string& strPath) {
 std::string ClogicKEWADrama::TransFilePathByDrama(const std::string& strPath) {
     if (!CFileMiddle::IsTBL(strPath)) return strPath;
     const std::string strNormal = PathJoin::Correct(strPath);
-    const std::size_t slash = strNormal.rfind('/');
-    const std::string strDrama = GetStrDramaTxt(pathparts::FileName(strNormal));
-    if (slash == std::string::npos || strDrama.empty()) return strNormal;
-    return strNormal.substr(0, slash) + "/" + strDrama;
+    const std::string strDrama = GetStrDramaTxt(std::string(PathJoin::FileName(strNormal)));
+    if (strNormal.find('/') == std::string::npos || strDrama.empty()) return strNormal;
+    return PathJoin::Folder(strNormal) + "/" + strDrama;
 }
 
 std::string ClogicKEWADrama::GetFolderDramaPath([[maybe_unused]] int idDrama) {
@@ -205,7 +203,7 @@ std::string ClogicKEWADrama::GetFolderDramaPath([[maybe_unused]] int idDrama) {
 
 std::optional<std::vector<std::string>> ClogicKEWADrama::FillSerizTxt(const std::string& strPath) {
     if (!CFileMiddle::IsTBL(strPath)) return std::nullopt;
-    const std::string strName = pathparts::FileName(strPath);
+    const std::string strName(PathJoin::FileName(strPath));
     std::vector<std::string> result;
     for (const auto& [id, info] : m_mDicKEWADrama) {
         TCK::CHECK(info != nullptr, "FillSerizTxt: drama " + std::to_string(id) + " has no record");

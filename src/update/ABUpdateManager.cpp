@@ -266,8 +266,7 @@ platform::Routine ABUpdateManager::Extract(std::string zipFilePath, std::string 
 }
 
 void ABUpdateManager::RecordTimes(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string folder = PathJoin::Folder(path);
     if (!m_tii) {
         m_tii.emplace();
         m_szRecordDir = folder;

@@ -96,10 +96,9 @@ ABZipExtract::EStep ABZipExtract::Next() {
     if (zip_stat_index(m_archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
         return Fail("cannot read entry " + std::to_string(index) + ": " + ZipError(m_archive));
     const std::string name = PathJoin::Correct(st.name);
-    const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    const std::string folder = PathJoin::Folder(name);
     if (!folder.empty() && !EnsureFolder(m_strRoot + "/" + folder)) return Fail("cannot create folder " + folder);
-    if (slash == name.size() - 1) return EStep::Folder;
+    if (name.back() == '/') return EStep::Folder;
     m_strFilePath = m_strRoot + "/" + name;
     return WriteEntry(index, (st.valid & ZIP_STAT_SIZE) ? st.size : 0) ? EStep::File : EStep::Failed;
 }

@@ -19,9 +19,31 @@ std::string PathJoin::Correct(std::string_view p) {
     return corrected;
 }
 
+std::string PathJoin::Folder(std::string_view p) {
+    const std::size_t slash = p.find_last_of("/\\");
+    return slash == std::string_view::npos ? std::string() : std::string(p.substr(0, slash));
+}
+
 std::string_view PathJoin::FileName(std::string_view p) {
-    const std::size_t slash = p.rfind('/');
+    const std::size_t slash = p.find_last_of("/\\");
     return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+std::string PathJoin::Extension(std::string_view p) {
+    const std::string_view name = FileName(p);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+std::string PathJoin::NameWithoutExtension(std::string_view p) {
+    const std::string_view name = FileName(p);
+    return std::string(name.substr(0, name.size() - Extension(name).size()));
+}
+
+std::string PathJoin::WithoutExtension(std::string_view p) {
+    const std::string folder = Folder(p);
+    const std::string name = NameWithoutExtension(p);
+    return folder.empty() ? name : folder + "/" + name;
 }
 
 bool PathJoin::IsConfined(std::string_view p) {

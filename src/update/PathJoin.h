@@ -1,7 +1,7 @@
 #pragma once
 // PathJoin: the one join rule every storage path and resource address is
-// built with, Correct, which turns backslashes into "/", and the rule that
-// keeps a relative path from outside inside its root.
+// built with, Correct, which turns backslashes into "/", the parts of a path,
+// and the rule that keeps a relative path from outside inside its root.
 
 #include <string>
 #include <string_view>
@@ -16,8 +16,16 @@ public:
     // p with every backslash replaced by "/".
     static std::string Correct(std::string_view p);
 
-    // The text after the last "/" (all of p without one).
+    // The parts of a path cut at its last "/" or "\" (paths reach the layer
+    // in either form): the folder before it ("" without one), the file name
+    // after it (all of p without one), the file name's last "." and what
+    // follows ("" without one), and the name or the whole path without it
+    // (the folder joined with "/").
+    static std::string Folder(std::string_view p);
     static std::string_view FileName(std::string_view p);
+    static std::string Extension(std::string_view p);
+    static std::string NameWithoutExtension(std::string_view p);
+    static std::string WithoutExtension(std::string_view p);
 
     // True when the "/"-separated relative path p stays inside its root: not
     // empty, not absolute, no drive letter, no ".." part. Archive entries and
