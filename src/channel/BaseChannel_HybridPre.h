@@ -40,11 +40,7 @@ public:
     virtual emPlatformType GetPlatfrom() = 0;
     // Folder of the channel's built-in configuration.
     virtual std::string GetConfigDir() = 0;
-    // Folder of the channel's files on the version servers.
-    virtual std::string GetUpdateDir() = 0;
-    // Host and folder of the public version and notice files; base: empty.
-    virtual std::string GetCGServerDir() { return {}; }
-    virtual std::string GetCGNoticeDir() { return {}; }
+    // GetUpdateDir, GetCGServerDir and GetCGNoticeDir: see VersionService.
     // Base: the application id as the engine reports it.
     virtual std::string GetPackageName();
     // Base: the event name in the engine log.

@@ -1,33 +1,23 @@
 #include "channel/Channel_Switch_HybridPre.h"
 
-#include "startup/StartupSeams.h"
+#include "startup/CAppCore.h"
 
 namespace {
 
-emPlatformType CoreChannel() {
-    const auto core = StartupSeams::AppCore();
-    return core ? core->channel : emPlatformType::GF;
-}
-
-emPlatformType CorePay() {
-    const auto core = StartupSeams::AppCore();
-    return core ? core->channelPay : emPlatformType::GF;
-}
-
 bool PayIs(emPlatformType a, emPlatformType b) {
-    const emPlatformType pay = CorePay();
+    const emPlatformType pay = CAppCore::ChannelPay();
     return pay == a || pay == b;
 }
 
 bool ChannelIs(emPlatformType a, emPlatformType b) {
-    const emPlatformType channel = CoreChannel();
+    const emPlatformType channel = CAppCore::Channel();
     return channel == a || channel == b;
 }
 
 }  // namespace
 
-bool Channel_Switch_HybridPre::IsChannel(emPlatformType t) { return CoreChannel() == t; }
-bool Channel_Switch_HybridPre::IsChannelPay(emPlatformType t) { return CorePay() == t; }
+bool Channel_Switch_HybridPre::IsChannel(emPlatformType t) { return CAppCore::Channel() == t; }
+bool Channel_Switch_HybridPre::IsChannelPay(emPlatformType t) { return CAppCore::ChannelPay() == t; }
 
 bool Channel_Switch_HybridPre::IsChannel_GF() { return IsChannel(emPlatformType::GF); }
 bool Channel_Switch_HybridPre::IsChannel_GM() { return IsChannel(emPlatformType::emPlatformType_GM); }

@@ -2,11 +2,10 @@
 
 #include "channel/ChannelImp_GF_HybridPre.h"
 #include "channel/ChannelImp_ZEV_HybridPre.h"
-#include "startup/StartupSeams.h"
+#include "startup/CAppCore.h"
 
 BaseChannel_HybridPre* IChannelImp_HybridPre_ExFunc::AddComponentSwitch_HybridPre(platform::GameObject* holder) {
-    const auto core = StartupSeams::AppCore();
-    return AddComponentSwitch_HybridPre(holder, core ? core->channel : emPlatformType::GF);
+    return AddComponentSwitch_HybridPre(holder, CAppCore::Channel());
 }
 
 namespace {

@@ -3,11 +3,6 @@
 
 #include "channel/VersionService.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-
-#include "foundation/IniComponent.h"
 #include "foundation/LogRecord.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCK.h"
@@ -17,6 +12,7 @@
 #include "platform/WebRequest.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
+#include "startup/IniLines.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"
@@ -24,8 +20,6 @@
 #include "update/AppPath.h"
 
 namespace {
-
-// Percent-escapes everything but the unreserved characters.
 
 std::string BodyText(const platform::WebRequest& request) { return encoding::DecodeByBom(request.Data()); }
 
@@ -59,22 +53,17 @@ void VersionService::ApplyUrlFile() {
     const auto text = XTFile::ReadFileText(path);
     if (!text) return;
     std::string* target = nullptr;
-    for (const auto& raw : strutil::Split(*text, '\n', false)) {
-        std::string_view line = strutil::Trim(raw);
-        if (const auto comment = line.find(IniComponent::_INICOMMENT2); comment != std::string_view::npos) {
-            line = strutil::Trim(line.substr(0, comment));
-        }
-        if (line.empty()) continue;
-        if (line.front() == '[' && line.back() == ']') {
-            const std::string_view name = line.substr(1, line.size() - 2);
-            target = name == "NOTICEURL"      ? &core->_NOTICEURL_
-                     : name == "VERCONFIGURL" ? &core->_VERCONFIGURL_
-                     : name == "UPDATEINIURL" ? &core->_UPDATEINIURL_
+    ForEachIniLine(*text, [&](bool bSection, const std::string& line) {
+        if (bSection) {
+            target = line == "NOTICEURL"      ? &core->_NOTICEURL_
+                     : line == "VERCONFIGURL" ? &core->_VERCONFIGURL_
+                     : line == "UPDATEINIURL" ? &core->_UPDATEINIURL_
                                               : nullptr;
         } else if (target) {
-            *target = std::string(line);
+            *target = line;
         }
-    }
+        return true;
+    });
 }
 
 void VersionService::Fallback(const OnComFunc& dgCheckOver, const std::optional<std::string>& text) {
@@ -149,8 +138,7 @@ platform::Routine VersionService::DownLoadVerFile(OnComFunc dgCheckOver) {
     }
     started = platform::Time::RealtimeSinceStartup();
     error.reset();
-    const std::string publicUrl = "http://" + publicDir + "/Update.ini?nocache=" +
-                                  strutil::EscapeUrl(LogRecord::DateTimeText(LogRecord::Now()));
+    const std::string publicUrl = FileUrl(publicDir, "", "Update.ini?nocache=");
     TCK::LOG("####strPublicUrl = " + publicUrl);
     request = platform::WebRequest::Get(publicUrl);
     request->Send();
@@ -200,8 +188,7 @@ platform::Routine VersionService::DownLoadNotice() {
     const std::string publicDir = GetCGNoticeDir();
     if (m_eNoticeRule == EM_UpdateRule::emIgnorePublic || publicDir.empty()) co_return;
     started = platform::Time::RealtimeSinceStartup();
-    const std::string publicUrl = "http://" + publicDir + "/Notice.ini?nocache=" +
-                                  strutil::EscapeUrl(LogRecord::DateTimeText(LogRecord::Now()));
+    const std::string publicUrl = FileUrl(publicDir, "", "Notice.ini?nocache=");
     request = platform::WebRequest::Get(publicUrl);
     request->Send();
     while (!request->IsDone()) {

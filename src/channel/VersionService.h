@@ -78,6 +78,10 @@ public:
     const std::string& strMaintainDesc() const { return m_strMaintainDesc; }
     void SetstrMaintainDesc(std::string text) { m_strMaintainDesc = std::move(text); }
 
+    // "http://" + host + "/" + dir + file + the escaped local date and time:
+    // the start-up's fetches end `file` with "?nocache=" so no cache answers.
+    static std::string FileUrl(const std::string& host, const std::string& dir, const std::string& file);
+
     // The local resource version the "ResVer" sections are tested against;
     // set by the resource-version owner (empty until then).
     static void SetLocalResVersionSource(std::function<std::string()> source);
@@ -98,7 +102,9 @@ public:
     int m_nUpdateResFileSizeTotalLimit = kDefaultUpdateResFileSizeTotalLimit;
     std::string m_strMaintainDesc;
 
-    // The channel's answers the service needs (the channel component gives them).
+    // The channel's answers the service needs (the channel component gives
+    // them): the folder of the channel's files on the version servers, and
+    // the host and folder of the public version and notice files (base: none).
     virtual std::string GetUpdateDir() = 0;
     virtual std::string GetCGServerDir() { return {}; }
     virtual std::string GetCGNoticeDir() { return {}; }
@@ -122,8 +128,6 @@ private:
     void ApplyUrlFile();
     // Local servers, configuration saved, dgCheckOver(text).
     void Fallback(const OnComFunc& dgCheckOver, const std::optional<std::string>& text);
-    // "http://" + host + "/" + dir + file + the escaped local date and time.
-    static std::string FileUrl(const std::string& host, const std::string& dir, const std::string& file);
     std::string UpdateFilePath(bool bNotice, std::optional<std::string>& fault);
 
     std::string m_strParseError;

@@ -8,6 +8,7 @@
 #include "foundation/TCK.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
+#include "startup/IniLines.h"
 #include "tables/EM_Language.h"
 #include "update/ALCommonUtility.h"
 
@@ -153,23 +154,18 @@ bool VersionService::Analytic(const std::string& text, bool bPublic) {
     m_strParseError.clear();
     Kind kind = Kind::None;
     bool bNewNotice = false;
-    for (const auto& raw : strutil::Split(text, '\n', false)) {
-        std::string_view line = raw;
-        if (const auto comment = line.find("--"); comment != std::string_view::npos) line = line.substr(0, comment);
-        line = strutil::Trim(line);
-        if (line.empty()) continue;
-        if (line.front() == '[' && line.back() == ']') {
-            const std::string name(line.substr(1, line.find(']') - 1));
-            kind = HeaderKind(name, bPublic, bNewNotice);
-            continue;
+    return ForEachIniLine(text, [&](bool bSection, const std::string& line) {
+        if (bSection) {
+            kind = HeaderKind(line, bPublic, bNewNotice);
+            return true;
         }
-        if (auto fault = ContentLine(kind, std::string(line), bPublic, bNewNotice)) {
+        if (auto fault = ContentLine(kind, line, bPublic, bNewNotice)) {
             m_strParseError = std::move(*fault);
             TCK::TERRO("##AnalyticVersion " + m_strParseError);
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 VersionService::Kind VersionService::HeaderKind(const std::string& name, bool bPublic, bool& bNewNotice) {

@@ -39,19 +39,26 @@ void CAppGameTexture::ClearGameTexture() {
     m_bLoadLoginLogo = false;
 }
 
+std::shared_ptr<platform::Texture2D> CAppGameTexture::DecodeTexture(const platform::WebRequest& request,
+                                                                     const std::string& strPathFile) {
+    if (!request.Error().empty()) {
+        platform::Console::LogError(" : " + request.Error());
+        return nullptr;
+    }
+    auto texture = std::make_shared<platform::Texture2D>();
+    if (!texture->LoadImage(request.Data())) {
+        platform::Console::LogError(" : " + request.Url() + " is not an image");
+        return nullptr;
+    }
+    texture->SetName(strPathFile);
+    return texture;
+}
+
 platform::Routine CAppGameTexture::CoLoadLogin_WWW(std::string strPathFile, EM_GameTexture emType) {
     auto request = platform::WebRequest::Get(CResPath::GetStream_LocalPath(strPathFile));
     co_yield request->Send();
-    if (!request->Error().empty()) {
-        platform::Console::LogError(" : " + request->Error());
-        co_return;
-    }
-    auto texture = std::make_shared<platform::Texture2D>();
-    if (!texture->LoadImage(request->Data())) {
-        platform::Console::LogError(" : " + request->Url() + " is not an image");
-        co_return;
-    }
-    texture->SetName(strPathFile);
+    auto texture = DecodeTexture(*request, strPathFile);
+    if (!texture) co_return;
     AddGameTexture(emType, std::move(texture));
     if (emType == EM_GameTexture::LoginBG) m_bLoadLoginBG = true;
     if (emType == EM_GameTexture::LoginLogo) m_bLoadLoginLogo = true;

@@ -12,7 +12,8 @@
 
 namespace platform {
 class Texture2D;
-}
+class WebRequest;
+}  // namespace platform
 
 // Kinds of start-up image.
 enum class EM_GameTexture { Splash = 0, EF = 1, Loading = 2, LoginBG = 3, LoginLogo = 4 };
@@ -34,6 +35,12 @@ public:
     std::shared_ptr<platform::Texture2D> GetGameTexture(EM_GameTexture eType) const;
     // Empties the map and clears both flags.
     void ClearGameTexture();
+
+    // The image a finished request for a start-up image brought, named after
+    // its file; null, with an error line, when the request failed or its bytes
+    // are no image.
+    static std::shared_ptr<platform::Texture2D> DecodeTexture(const platform::WebRequest& request,
+                                                              const std::string& strPathFile);
 
     bool LoadLoginBG() const { return m_bLoadLoginBG; }
     bool LoadLoginLogo() const { return m_bLoadLoginLogo; }

@@ -5,7 +5,6 @@
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "platform/Object.h"
-#include "platform/Texture2D.h"
 #include "platform/WebRequest.h"
 #include "splash/CAppGameTexture.h"
 #include "splash/CUILoading_Static.h"
@@ -202,16 +201,8 @@ platform::Routine CUISplash::CoLoadGameTexture_WWW(std::weak_ptr<ui::UITexture> 
         auto request = platform::WebRequest::Get(address);
         co_yield request->Send();
         platform::Console::Log("CoLoadSplash_WWW:" + address);
-        if (!request->Error().empty()) {
-            platform::Console::LogError(" : " + request->Error());
-            co_return;
-        }
-        auto texture = std::make_shared<platform::Texture2D>();
-        if (!texture->LoadImage(request->Data())) {
-            platform::Console::LogError(" : " + address + " is not an image");
-            co_return;
-        }
-        texture->SetName(strPathFile);
+        auto texture = CAppGameTexture::DecodeTexture(*request, strPathFile);
+        if (!texture) co_return;
         if (const auto widget = ui.lock()) widget->SetMainTexture(std::move(texture));
         platform::Console::Log("CoLoadSplash_WWW:Suc");
     } catch (const std::exception& e) {

@@ -35,8 +35,6 @@ constexpr int kStrTitleTip = 3;
 constexpr int kStrStorageFatal = 25;
 constexpr int kStrQuit = 22;
 
-std::string StaticString(int id) { return CTBLInfo_BaseStatic::Inst().GetString(id); }
-
 CAppCore& Require() {
     TCK::CHECK(CAppCore::Inst() != nullptr, "CAppCore instance missing");
     return *CAppCore::Inst();
@@ -81,12 +79,7 @@ void CAppCore::Start() {
     InitGameState();
     m_bInitSuc = true;
 
-    TCK::LOG("尝试在最前的地方 来读取Config");
-    try {
-        CConfigSplit::Inst().LoadConfig_Common();
-    } catch (const std::exception&) {
-        TCK::LOG("尝试在最前的地方 来读取Config  失败");
-    }
+    CConfigSplit::Inst().TryLoadConfig_Common();
     OnStartCoroutine(WaitForNet());
 }
 
@@ -144,11 +137,17 @@ bool CAppCore::InitDir() {
 
 void CAppCore::ShowStorageFatal() { ShowFatal(kStrStorageFatal, false); }
 
-void CAppCore::ShowFatal(int textId, bool quitOnCancel) {
+CUISplash& CAppCore::Splash() {
     CUISplash* splash = CUISplash::Inst();
     TCK::CHECK(splash != nullptr, "CUISplash instance missing");
+    return *splash;
+}
+
+std::string CAppCore::StaticString(int id) { return CTBLInfo_BaseStatic::Inst().GetString(id); }
+
+void CAppCore::ShowFatal(int textId, bool quitOnCancel) {
     const OnComFunc quit = [this](const std::optional<std::string>& obj) { ForceQuit(obj); };
-    splash->MessageBox(StaticString(kStrTitleTip), StaticString(textId), StaticString(kStrQuit),
+    Splash().MessageBox(StaticString(kStrTitleTip), StaticString(textId), StaticString(kStrQuit),
                        EM_FormFlag::Combo_OKOnly, quit, quitOnCancel ? quit : OnComFunc{});
 }
 
@@ -174,7 +173,8 @@ IInitState* CAppCore::GetInitState(EM_GameState state) const {
 
 IInitState& CAppCore::Slot(EM_GameState state) const {
     IInitState* slot = GetInitState(state);
-    TCK::CHECK(slot != nullptr, std::string("CAppCore no state in slot ") + EM_GameStateName(state));
+    // Update asks every frame: the message is built only for an empty slot.
+    if (!slot) TCK::CHECK(false, std::string("CAppCore no state in slot ") + EM_GameStateName(state));
     return *slot;
 }
 

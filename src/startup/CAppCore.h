@@ -22,6 +22,8 @@
 #include "startup/emPlatformType.h"
 #include "tables/EM_Language.h"
 
+class CUISplash;
+
 // The build's LAN address of the version servers (host and path prefix,
 // without a scheme): the default of the three version-server settings. A
 // build setting (PREFLIGHT_VERSION_SERVER_ADDRESS).
@@ -158,6 +160,9 @@ private:
     IInitState& Slot(EM_GameState state) const;
     // Enters the next slot, or stays when there is none.
     void Advance();
+    // The start-up screen (a missing one fails the CHECK) and its texts.
+    static CUISplash& Splash();
+    static std::string StaticString(int id);
     void ShowStorageFatal();
     // The fatal message box: title 3, text `textId`, button 22, quitting.
     void ShowFatal(int textId, bool quitOnCancel);
@@ -165,8 +170,6 @@ private:
     std::string AddressServiceUrl() const;
     // MD5 of package name, platform number, parameter and the signing constant, joined by ".".
     static std::string AddressSignature(const std::string& packageName, int platform, const std::string& onlyParam);
-    // The review-mode file's URL with the escaped date-time query.
-    std::string AtuditModeFileUrl(const std::string& nocache) const;
     platform::Routine CoPlayMovie(OnPlayMovieFinish dlgFinish);
 
     static CAppCore* m_Ins;

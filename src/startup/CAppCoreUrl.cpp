@@ -1,15 +1,12 @@
 // The steps between the core's start and state 1: the network wait, the
 // version-server address lookup and the review-mode fetch.
 
-#include <cstdio>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include <pugixml.hpp>
 
 #include "channel/BaseChannel_HybridPre.h"
-#include "foundation/LogRecord.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
@@ -20,7 +17,6 @@
 #include "startup/CAppCore.h"
 #include "startup/CGameStateSplit.h"
 #include "startup/Config_HybridPre.h"
-#include "tables/CTBLInfo_BaseStatic.h"
 #include "update/AppPath.h"
 
 #ifndef PREFLIGHT_ADDRESS_SIGNING_KEY
@@ -41,21 +37,11 @@ constexpr int kStrNoNetwork = 21;
 constexpr int kStrLookupNetError = 103;
 constexpr int kStrLookupLimit = 104;
 
-std::string StaticString(int id) { return CTBLInfo_BaseStatic::Inst().GetString(id); }
-
-CUISplash& Splash() {
-    CUISplash* splash = CUISplash::Inst();
-    TCK::CHECK(splash != nullptr, "CUISplash instance missing");
-    return *splash;
-}
-
 BaseChannel_HybridPre& ChannelComponent() {
     BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
     TCK::CHECK(channel != nullptr, "BaseChannel_HybridPre instance missing");
     return *channel;
 }
-
-// Percent-escapes everything but the unreserved characters, as curl does.
 
 // The text of the answer document's first "string" element.
 std::string AnswerText(const std::string& document) {
@@ -85,10 +71,6 @@ std::string CAppCore::AddressServiceUrl() const { return "http://" + _WebService
 std::string CAppCore::AddressSignature(const std::string& packageName, int platform, const std::string& onlyParam) {
     return TCFC::getMD5Str(packageName + "." + std::to_string(platform) + "." + onlyParam + "." +
                            PREFLIGHT_ADDRESS_SIGNING_KEY);
-}
-
-std::string CAppCore::AtuditModeFileUrl(const std::string& nocache) const {
-    return "http://" + _UPDATEINIURL_ + "/" + AppPath::AssetbundleDir() + "AtuditMode.txt?nocache=" + nocache;
 }
 
 // --- network wait ---------------------------------------------------------------------
@@ -189,7 +171,8 @@ void CAppCore::OnUrlGet(EMGetUrl emError, const std::optional<std::string>&, con
 
 platform::Routine CAppCore::DownLoadAtuditModeFile(OnComFunc callback) {
     const float started = platform::Time::RealtimeSinceStartup();
-    const std::string url = AtuditModeFileUrl(strutil::EscapeUrl(LogRecord::DateTimeText(LogRecord::Now())));
+    const std::string url =
+        VersionService::FileUrl(_UPDATEINIURL_, AppPath::AssetbundleDir(), "AtuditMode.txt?nocache=");
     TCK::LOG("##DownLoadAtuditModeFile strUrl = " + url);
     auto request = platform::WebRequest::Get(url);
     request->Send();

@@ -1,10 +1,8 @@
 #include "startup/CConfigSplit.h"
 
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 
-#include "foundation/IniComponent.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
@@ -12,6 +10,7 @@
 #include "platform/Resources.h"
 #include "splash/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
+#include "startup/IniLines.h"
 #include "startup/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/AppPath.h"
@@ -20,26 +19,6 @@ namespace {
 
 // Written files end their lines as the layer's log and version files do.
 constexpr std::string_view kEol = "\r\n";
-
-// Goes through the lines of a configuration text by the INI reader rules:
-// empty and comment-only lines are skipped, the text before "--" is the line.
-void ForEachLine(const std::string& text, const std::function<void(bool bSection, const std::string& line)>& onLine) {
-    IniCommentComponent2 comment;
-    IniSessionComponent session;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (comment.Parse(line, true)) continue;
-        if (session.Parse(line, true)) {
-            onLine(true, session.GetName());
-        } else {
-            onLine(false, line);
-        }
-    }
-}
 
 CConfigSplit::EMAnalyze_CommonLine SectionKind(const std::string& name) {
     using Kind = CConfigSplit::EMAnalyze_CommonLine;
@@ -102,17 +81,27 @@ void CConfigSplit::LoadConfig_Common() {
     m_bInitConfigCommon = true;
 }
 
+void CConfigSplit::TryLoadConfig_Common() {
+    TCK::LOG("尝试在最前的地方 来读取Config");
+    try {
+        LoadConfig_Common();
+    } catch (const std::exception&) {
+        TCK::LOG("尝试在最前的地方 来读取Config  失败");
+    }
+}
+
 bool CConfigSplit::IsOldVersion1Common(const std::string& path) const {
     TCK::LOG("▲IsOldVersion1Common " + path);
     try {
         const std::string text = XTFile::ReadFileText(path).value_or("");
         TCK::CHECK(!text.empty(), "IsOldVersion1Common " + path);
         bool found = false;
-        ForEachLine(text, [&](bool bSection, const std::string& line) {
+        ForEachIniLine(text, [&](bool bSection, const std::string& line) {
             const EMAnalyze_CommonLine kind = SectionKind(line);
             found = found || (bSection && (kind == EMAnalyze_CommonLine::Server ||
                                            kind == EMAnalyze_CommonLine::Agreement ||
                                            kind == EMAnalyze_CommonLine::Language));
+            return true;
         });
         return found;
     } catch (const std::exception& e) {
@@ -160,10 +149,10 @@ bool CConfigSplit::Analyze_Common(const std::string& text, bool bResource) {
 void CConfigSplit::AnalyzeLines(const std::string& text) {
     m_mapServerData.clear();
     EMAnalyze_CommonLine kind = EMAnalyze_CommonLine::Null;
-    ForEachLine(text, [&](bool bSection, const std::string& line) {
+    ForEachIniLine(text, [&](bool bSection, const std::string& line) {
         if (bSection) {
             kind = SectionKind(line);
-            return;
+            return true;
         }
         switch (kind) {
             case EMAnalyze_CommonLine::Server: AnalyzeServerLine(line); break;
@@ -182,6 +171,7 @@ void CConfigSplit::AnalyzeLines(const std::string& text) {
             case EMAnalyze_CommonLine::MultiAreaWorld: AnalyzeWorldLine(line); break;
             case EMAnalyze_CommonLine::Null: break;
         }
+        return true;
     });
     if (!m_bLanguageInit) {
         InitLanguageCon(StartupSeams::AppCore() ? CTBLInfo_BaseStatic::Inst().GetDefaultLanuage()

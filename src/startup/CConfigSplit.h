@@ -45,6 +45,9 @@ public:
     // leaving the load undone) for a missing built-in configuration or an
     // existing but empty file, so a later call tries again.
     void LoadConfig_Common();
+    // LoadConfig_Common for the components that read the configuration as
+    // early as they can: a failure is logged and left for a later call.
+    void TryLoadConfig_Common();
     // Writes the whole file; with bFtpSucc the server map is first replaced
     // by the version service's list. Failures are logged, never thrown.
     void SaveConfig_Common(bool bFtpSucc);

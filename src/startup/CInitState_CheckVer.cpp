@@ -11,10 +11,11 @@
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
 #include "startup/CGameStateSplit.h"
+#include "startup/FormatPlaces.h"
 #include "tables/CTBLInfo_BaseStatic.h"
+#include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"
 #include "update/ALUpdateUtils.h"
-#include "update/AppPath.h"
 #include "update/CResPath.h"
 
 namespace {
@@ -33,13 +34,6 @@ enum StaticId : int {
 
 std::string S(int id) { return CTBLInfo_BaseStatic::Inst().GetString(id); }
 
-// Fills the numbered places "{0}", "{1}" ... of a static format.
-std::string Format(std::string text, std::initializer_list<std::string> args) {
-    int n = 0;
-    for (const std::string& arg : args) text = strutil::ReplaceAll(text, "{" + std::to_string(n++) + "}", arg);
-    return text;
-}
-
 std::string Percent(float fProgress) { return std::to_string(static_cast<int>(fProgress * 100.f)); }
 
 CUISplash* Splash() { return CUISplash::Inst(); }
@@ -57,13 +51,6 @@ void Box(int title, const std::string& text, int okCaption, EM_FormFlag form, On
          const std::string& cancelCaption = {}) {
     if (CUISplash* splash = Splash())
         splash->MessageBox(S(title), text, S(okCaption), form, std::move(ok), std::move(cancel), cancelCaption);
-}
-
-// The file name of a download address, without any query.
-std::string UrlFileName(const std::string& url) {
-    const std::string path = url.substr(0, url.find_first_of("?#"));
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -122,7 +109,7 @@ void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
             [this](const auto& o) { DGUpdate_No(o); });
         return;
     }
-    Title(Format(S(kFmtUnpacking), {Percent(fProgress)}));
+    Title(FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
     Progress("", fProgress);
     if (fProgress < 1.f) return;
     Progress("", 0.f);
@@ -161,11 +148,12 @@ void CInitState_CheckVer::TryToUpdateApp() {
     const std::string appVersion = CAppCore::APPVERSION().value_or("");
     Title("");
     if (strutil::ToLower(apk.URL) == "null") {
-        Box(kTitleAppUpdate, Format(S(kFmtAppOutsideGame), {apk.PlatformName, apk.Version, appVersion, apk.PlatformName}),
+        Box(kTitleAppUpdate,
+            FormatPlaces(S(kFmtAppOutsideGame), {apk.PlatformName, apk.Version, appVersion, apk.PlatformName}),
             kBtnAppOutsideGame, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGQuit(o); });
         return;
     }
-    Box(kTitleAppUpdate, Format(S(kFmtAppOffer), {apk.PlatformName, apk.Version, appVersion, apk.FileSize}),
+    Box(kTitleAppUpdate, FormatPlaces(S(kFmtAppOffer), {apk.PlatformName, apk.Version, appVersion, apk.FileSize}),
         kBtnAppOffer, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGAppUpdate_Yes(o); },
         [this](const auto& o) { DGUpdate_No(o); });
 }
@@ -195,7 +183,7 @@ void CInitState_CheckVer::OnUpdateApp_Progress(float fProgress, const std::any&)
     Title(S(kTitleDownloading));
     const int percent = static_cast<int>(fProgress * 100.f);
     Progress(std::to_string(percent) + "%", fProgress);
-    Title(percent <= 0 ? S(kTitleAppZero) : Format(S(kFmtAppPercent), {std::to_string(percent)}));
+    Title(percent <= 0 ? S(kTitleAppZero) : FormatPlaces(S(kFmtAppPercent), {std::to_string(percent)}));
 }
 
 void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
@@ -206,8 +194,9 @@ void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
 void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const std::optional<std::string>& szError,
                                                const std::any&) {
     if (!szError) {
-        // The system installer replaces the running application from here.
-        NativeToolsSplit::Install(AppPath::APKPath() + UrlFileName(szUrl));
+        // The file the download wrote; the system installer replaces the
+        // running application from here.
+        NativeToolsSplit::Install(ABAppPackage::FilePath(szUrl));
         return;
     }
     Box(kTitleError, S(kTextUpdateFailed), kBtnQuit, EM_FormFlag::Combo_OKOnly, [this](const auto& o) {
@@ -245,7 +234,7 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
                                                           const std::any&) {
     Waiting(false);
     if (szError || !bytes) {
-        TCK::TERRO(Format("{0}\n{1}", {szUrl, szError.value_or("")}));
+        TCK::TERRO(FormatPlaces("{0}\n{1}", {szUrl, szError.value_or("")}));
         Title(S(kTitleVersionListFailed));
         return;
     }
@@ -266,7 +255,7 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
         return;
     }
     Title(S(kTitleCarrierData));
-    Box(kTitleCarrierData, Format(S(kFmtCarrierSize), {manager.GetUpdateResFileSize()}), kBtnRetry,
+    Box(kTitleCarrierData, FormatPlaces(S(kFmtCarrierSize), {manager.GetUpdateResFileSize()}), kBtnRetry,
         EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGResUpdate_Yes(o); },
         [this](const auto& o) { DGUpdate_No(o); });
 }
@@ -298,7 +287,7 @@ void CInitState_CheckVer::OnUpdateRes_CompletedZip(const std::string& szError, c
         return;
     }
     m_strZipVersion = *version;
-    Title(Format(S(kFmtUnpacking), {"0"}));
+    Title(FormatPlaces(S(kFmtUnpacking), {"0"}));
     Progress("", 0.f);
     // The manager unpacks, prunes the step's deletions and records the
     // version only when the whole step succeeded; a damaged archive reports
@@ -310,7 +299,7 @@ void CInitState_CheckVer::OnUpdateRes_CompletedZip(const std::string& szError, c
 void CInitState_CheckVer::OnUnCompressionZipProgress(float fProgress) {
     if (fProgress < 0.f) return;  // a failure arrives as the step's error
     Progress("", fProgress);
-    Title(Format(S(kFmtUnpacking), {Percent(fProgress)}));
+    Title(FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
 }
 
 void CInitState_CheckVer::OnZipStepDone(const std::string& szError) {

@@ -12,8 +12,6 @@ constexpr std::array<std::string_view, 17> kNames = {
     "DS_Style07", "DS_Style08", "DS_Style09",  "DS_Style10",      "Max",
 };
 
-
-
 }  // namespace
 
 std::string_view EM_MultiAreaWorldName(EM_MultiAreaWorld world) {

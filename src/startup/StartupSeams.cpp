@@ -25,8 +25,7 @@ void SetAppCore(std::function<std::optional<AppCoreSettings>()> source) { g_appC
 std::string ChannelConfigDir() {
     if (g_channelConfigDir) return g_channelConfigDir();
     if (BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst()) return channel->GetConfigDir();
-    const auto core = AppCore();
-    return IChannelImp_HybridPre_ExFunc::ConfigDirOf(core ? core->channel : emPlatformType::GF);
+    return IChannelImp_HybridPre_ExFunc::ConfigDirOf(CAppCore::Channel());
 }
 
 void SetChannelConfigDir(std::function<std::string()> source) { g_channelConfigDir = std::move(source); }

@@ -318,8 +318,6 @@ protected:
 
 class VersionCheckTest : public ConfigFolderTest {
 protected:
-    VersionCheckTest() : m_clock(new platform::ManualClock), m_player(std::unique_ptr<platform::Clock>(m_clock)) {}
-
     void SetUp() override {
         ConfigFolderTest::SetUp();
         WriteResource("Static/Config/Config", "[Server]\n100-cn-Local-10.1.1.1-7000-8-http://n\n[Agreement]\n0\n");
@@ -370,8 +368,6 @@ protected:
         return result;
     }
 
-    platform::ManualClock* m_clock;
-    platform::Player m_player;
     CAppCoreSettings m_settings;
     std::unique_ptr<devserver::DevServer> m_server;
     TestChannel* m_channel = nullptr;

@@ -17,6 +17,15 @@ protected:
         platform::Application::SetInternetReachability(platform::NetworkReachability::ReachableViaCarrierDataNetwork);
         LaunchPublished();
     }
+
+    // An unpublished build whose package is up to date.
+    void LaunchUnpublished() {
+        StartServer();
+        WriteUpdateIni(SampleUpdateIni());
+        CAppCoreSettings settings = Settings();
+        settings._APPVERTION_ = "1.0.0";
+        Launch(settings);
+    }
 };
 
 TEST_F(CheckVerTest, FirstStartUnpacksUpdatesTwoZipStepsAndReachesHotStart) {
@@ -96,11 +105,7 @@ TEST_F(CheckVerTest, DamagedStepShowsUpdateFailedAndKeepsTheEarlierStep) {
 }
 
 TEST_F(CheckVerTest, UnpublishedBuildGoesFromTheCheckStraightToTheHotStart) {
-    StartServer();
-    WriteUpdateIni(SampleUpdateIni());
-    CAppCoreSettings settings = Settings();
-    settings._APPVERTION_ = "1.0.0";
-    Launch(settings);
+    LaunchUnpublished();
     ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
     EXPECT_TRUE(HotStart());
     EXPECT_FALSE(fs::exists(CResPath::GetLocalPath("config")));  // nothing unpacked or updated
@@ -133,5 +138,74 @@ TEST_F(CheckVerTest, PackageOfferOnMobileDataAsksAgainAndRefusingQuits) {
     EXPECT_EQ(Dialog()->text, Str(100));
     ASSERT_EQ(Dialog()->buttons.size(), 2u);
     Press(1);
+    EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, OnWifiTheSizeQuestionIsNeverAsked) {
+    StartServer();
+    WriteUpdateIni(SampleUpdateIni() + "[UpdateResFileSizeTotalLimit]\n1\n");
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    EXPECT_TRUE(HotStart()) << Dialog()->text;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+}
+
+// Only reports between -5 and -1 mean short storage; the bounds themselves
+// are shown as fractions and the state goes on waiting for the next report.
+TEST_F(CheckVerTest, UnpackReportsOfShortStorageEndTheStartBoundsCountAsFractions) {
+    LaunchUnpublished();
+    ASSERT_TRUE(RunUntil(HotStart, 120.0)) << Where();
+    for (const float report : {-1.f, -5.f}) {
+        SCOPED_TRACE(report);
+        State()->OnUnCompressionAssetProgress(report);
+        EXPECT_FALSE(DialogShown());
+        EXPECT_EQ(ui::TextScreen::Capture().title,
+                  strutil::ReplaceAll(Str(20), "{0}", std::to_string(static_cast<int>(report * 100.f))));
+    }
+    State()->OnUnCompressionAssetProgress(-3.f);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(Dialog()->title, Str(3));
+    EXPECT_EQ(Dialog()->text, Str(26));
+    Press(0);
+    EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, VersionListThatCannotBeFetchedLeavesItsTitleAndNoDialog) {
+    fs::remove(m_tmp.Path() / "server" / "VersionList.txt");
+    StartServer();
+    WriteUpdateIni(SampleUpdateIni());
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return ui::TextScreen::Capture().title == Str(13) || DialogShown(); }, 120.0))
+        << Where();
+    EXPECT_FALSE(DialogShown());
+    EXPECT_FALSE(RunUntil([] { return HotStart() || DialogShown(); }, 5.0));  // it stays there
+    EXPECT_EQ(ui::TextScreen::Capture().title, Str(13));
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    EXPECT_FALSE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, WithoutAResourceRecordThePublishedBuildGoesStraightToTheHotStart) {
+    StartServer();
+    const std::string text = SampleUpdateIni();
+    const std::size_t start = text.find("[ResVer]");
+    WriteUpdateIni(text.substr(0, start) + text.substr(text.find("[UpdateRule]")));
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    EXPECT_TRUE(HotStart());
+    EXPECT_EQ(m_server->RequestCount("/VersionList.txt"), 0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");  // the shipped archive only
+}
+
+TEST_F(CheckVerTest, NoNetworkAtEntryOffersOnlyQuitting) {
+    LaunchUnpublished();
+    ASSERT_TRUE(RunUntil(HotStart, 120.0)) << Where();
+    platform::Application::SetInternetReachability(platform::NetworkReachability::NotReachable);
+    State()->EnterState();
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(Dialog()->title, Str(3));
+    EXPECT_EQ(Dialog()->text, Str(21));
+    ASSERT_EQ(Dialog()->buttons.size(), 1u);
+    EXPECT_EQ(Dialog()->buttons.front(), Str(22));
+    Press(0);
     EXPECT_TRUE(platform::Application::IsQuitRequested());
 }

@@ -43,11 +43,12 @@ protected:
         WriteServerFile(kPackageName, m_package);
     }
 
-    // Starts the server, announces package 2.0.0 with `md5` and answers the
-    // offer with its OK button.
-    void AcceptOffer(const std::string& md5, std::vector<devserver::FaultRule> faults = {}) {
+    // Starts the server, announces package 2.0.0 with `md5` at its address
+    // followed by `query`, and answers the offer with its OK button.
+    void AcceptOffer(const std::string& md5, std::vector<devserver::FaultRule> faults = {},
+                     const std::string& query = "") {
         StartServer("OK||", std::move(faults));
-        WriteUpdateIni(UpdateIniWithApk("2.0.0-http://" + Host() + kPackagePath + "-" + kPackageName +
+        WriteUpdateIni(UpdateIniWithApk("2.0.0-http://" + Host() + kPackagePath + query + "-" + kPackageName +
                                         "-2.0.0-3M-" + md5 + "-Android"));
         LaunchPublished();
         ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
@@ -100,4 +101,13 @@ TEST_F(PackageStartupTest, PackageNotMatchingItsMd5IsDeletedAndTheUpdateFails) {
     EXPECT_TRUE(platform::Application::IsQuitRequested());
     EXPECT_FALSE(fs::exists(AppPath::APKPath()));
     EXPECT_FALSE(m_host->InstallRequested());
+}
+
+// The installer gets the file the download wrote, whatever the address adds
+// after the file name.
+TEST_F(PackageStartupTest, APackageAddressWithAQueryInstallsTheFileItDownloaded) {
+    ASSERT_NO_FATAL_FAILURE(AcceptOffer(digest::Md5Hex(m_package), {}, "?v=2"));
+    ASSERT_TRUE(RunUntil([this] { return m_host->InstallRequested() || DialogShown(); }, 120.0)) << Where();
+    ASSERT_TRUE(m_host->InstallRequested()) << Dialog()->text;
+    EXPECT_TRUE(ReadAll(*m_host->InstallRequest()) == m_package) << *m_host->InstallRequest();
 }

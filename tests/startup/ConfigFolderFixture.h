@@ -1,8 +1,9 @@
 #pragma once
-// A fixture for the configuration tests: engine folders in a fresh temporary
-// folder (data with its built-in resources, persistent data, cache), the
-// file log and the error lines captured, and every configuration singleton,
-// seam and hook restored after the test.
+// A fixture for the configuration tests: the start-up ground of
+// StartupFixture (engine folders in a fresh temporary folder, a player on a
+// manual clock, everything the start-up touches restored afterwards) with the
+// built-in language tables written, the file log and the error lines
+// captured, and the configuration's further singletons and seams restored.
 
 #include <gtest/gtest.h>
 
@@ -13,32 +14,17 @@
 #include <vector>
 
 #include "foundation/TCFC.h"
-#include "foundation/XTFile.h"
-#include "platform/Application.h"
 #include "platform/Console.h"
 #include "splash/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
-#include "startup/CConfigSplit.h"
 #include "startup/StartupSeams.h"
-#include "support/TempDir.h"
+#include "support/StartupFixture.h"
 #include "tables/CTBLInfo_Base.h"
-#include "tables/CTBLInfo_BaseStatic.h"
-#include "update/AppPath.h"
-#include "update/CResPath.h"
-#include "update/XTAppPath.h"
 
-class ConfigFolderTest : public ::testing::Test {
+class ConfigFolderTest : public testsupport::StartupFixture {
 protected:
     void SetUp() override {
-        m_data = platform::Application::DataPath();
-        m_persistent = platform::Application::PersistentDataPath();
-        m_cache = platform::Application::TemporaryCachePath();
-        m_thread = XTFile::s_bIsThread;
-        XTFile::s_bIsThread = false;
-        platform::Application::SetDataPath(m_tmp / "data");
-        platform::Application::SetPersistentDataPath(m_tmp / "persist");
-        platform::Application::SetTemporaryCachePath(m_tmp / "cache");
-        ResetCaches();
+        StartupFixture::SetUp();
         m_handle = platform::Console::LogMessageReceived().Add(
             [this](const std::string& text, const std::string&, platform::LogType type) {
                 if (type == platform::LogType::Error) m_errors.push_back(text);
@@ -50,32 +36,18 @@ protected:
 
     void TearDown() override {
         ResetState();
-        TCFC::m_dgOnLog = nullptr;
         platform::Console::LogMessageReceived().Remove(m_handle);
-        XTFile::s_bIsThread = m_thread;
-        platform::Application::SetDataPath(m_data);
-        platform::Application::SetPersistentDataPath(m_persistent);
-        platform::Application::SetTemporaryCachePath(m_cache);
-        ResetCaches();
+        StartupFixture::TearDown();
     }
 
     static void ResetState() {
-        CConfigSplit::Destroy();
+        StartupFixture::ResetState();
         CScreenAutorotateMgr::Destroy();
         FontConfigManager::Clear();
-        CTBLInfo_BaseStatic::Destroy();
         CTBLInfo_Base::Destroy();
-        StartupSeams::SetAppCore(nullptr);
-        StartupSeams::SetChannelConfigDir(nullptr);
         StartupSeams::SetVersionServiceServers(nullptr);
         StartupSeams::SetIsTranslatorLoaded(nullptr);
         StartupSeams::SetLanguageTranslator(nullptr);
-    }
-
-    static void ResetCaches() {
-        AppPath::ResetCache();
-        CResPath::ResetCache();
-        XTAppPath::ResetCache();
     }
 
     // The language list and the start-up string table the language choice
@@ -107,12 +79,9 @@ protected:
         return std::find(m_fileLog.begin(), m_fileLog.end(), line) != m_fileLog.end();
     }
 
-    testsupport::TempDir m_tmp;
     std::vector<std::string> m_errors;
     std::vector<std::string> m_fileLog;
 
 private:
-    std::string m_data, m_persistent, m_cache;
-    bool m_thread = true;
     platform::Console::LogMessageEvent::Handle m_handle = 0;
 };
