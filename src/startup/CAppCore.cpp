@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Console.h"
 #include "platform/MoviePlayer.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "splash/CUISplash.h"
 #include "startup/AppIdTable.h"
@@ -61,6 +62,7 @@ void CAppCore::Awake() {
     platform::Object::DontDestroyOnLoad(this);
     // Zip entry names without the UTF-8 flag are read as code page 437 by the
     // zip library already, so there is no default to set here.
+    platform::Screen::SetSleepTimeout(platform::SleepTimeout::NeverSleep);
     TCFC::Set_EmIssuArea(_Area_);
     InitGameCompoent();
     InitChannelAll();
@@ -70,6 +72,7 @@ void CAppCore::InitGameCompoent() { GetGameObject()->AddComponent<ABUpdateManage
 
 void CAppCore::Start() {
     LogChannel("");
+    platform::Screen::SetSleepTimeout(platform::SleepTimeout::NeverSleep);
     platform::Time::SetTargetFrameRate(kTargetFrameRate);
     if (!CommonSDK::ExistSDCard()) {
         ShowStorageFatal();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/MoviePlayer.h"
+#include "platform/Screen.h"
 #include "startup/AppIdTable.h"
 #include "startup/CInitState_CheckVer.h"
 #include "startup/CoreFixture.h"
@@ -88,7 +89,9 @@ TEST_F(CoreFixture, ApplicationIdSetsChannelPayChannelAndLanguage) {
         SCOPED_TRACE("id '" + row.id + "'");
         platform::Application::SetIdentifier(row.id);
         m_records.clear();
+        platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
         CAppCore* core = MakeCore(scene);
+        EXPECT_EQ(platform::Screen::sleepTimeout(), platform::SleepTimeout::NeverSleep);
         EXPECT_EQ(core->_Channel, row.channel);
         EXPECT_EQ(core->_Channel_Pay, row.pay);
         EXPECT_EQ(core->_LANGUAGE_, row.language);
@@ -229,6 +232,7 @@ TEST_F(CoreStepTest, StartMakesTheFoldersAndGoesOnWhenTheConfigurationFails) {
     EXPECT_TRUE(Config_HybridPre::Inst().MultiPlay);
     EXPECT_NE(dynamic_cast<CInitState_CheckVer*>(m_core->GetInitState(S::emState_CheckVer)), nullptr);
     EXPECT_EQ(platform::Time::TargetFrameRate(), 30);
+    EXPECT_EQ(platform::Screen::sleepTimeout(), platform::SleepTimeout::NeverSleep);
 }
 
 TEST_F(CoreStepTest, LeftStateWaitsForTheReviewModeGateThenOneAdvancePerFrame) {

@@ -20,6 +20,7 @@
 #include "platform/Player.h"
 #include "platform/PlayerFixture.h"
 #include "platform/Scene.h"
+#include "platform/Screen.h"
 #include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
@@ -93,6 +94,7 @@ protected:
         platform::HostMessages::Clear();
         platform::AndroidHost::Set(nullptr);
         platform::Application::ClearQuitRequest();
+        platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
         StartupSeams::SetAppCore(nullptr);
         StartupSeams::SetChannelConfigDir(nullptr);
     }
