@@ -12,7 +12,7 @@
 #include "platform/WebRequest.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
-#include "startup/IniLines.h"
+#include "foundation/IniComponent.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"

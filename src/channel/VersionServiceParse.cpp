@@ -8,7 +8,7 @@
 #include "foundation/TCK.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
-#include "startup/IniLines.h"
+#include "foundation/IniComponent.h"
 #include "tables/EM_Language.h"
 #include "update/ALCommonUtility.h"
 

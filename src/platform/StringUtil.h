@@ -2,6 +2,7 @@
 // Small text helpers shared across the layer (ASCII rules: the file formats
 // the layer reads are ASCII where these apply).
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ std::string EscapeForm(std::string_view text);
 
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
+
+// Fills the numbered places "{0}", "{1}" ... of a format with their texts:
+// each "{n}" with n below the number of args becomes args[n]; everything
+// else, other places included, stays as written. One pass: a text that
+// itself holds "{1}" is not filled again.
+std::string FormatPlaces(std::string_view format, std::initializer_list<std::string_view> args);
 
 // A whole decimal 32/64-bit integer with optional surrounding white space
 // and sign, nothing else; none otherwise.

@@ -10,7 +10,7 @@
 #include "platform/Resources.h"
 #include "splash/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
-#include "startup/IniLines.h"
+#include "foundation/IniComponent.h"
 #include "startup/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/AppPath.h"

@@ -11,7 +11,6 @@
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
 #include "startup/CGameStateSplit.h"
-#include "startup/FormatPlaces.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"
@@ -109,7 +108,7 @@ void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
             [this](const auto& o) { DGUpdate_No(o); });
         return;
     }
-    Title(FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
+    Title(strutil::FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
     Progress("", fProgress);
     if (fProgress < 1.f) return;
     Progress("", 0.f);
@@ -149,11 +148,11 @@ void CInitState_CheckVer::TryToUpdateApp() {
     Title("");
     if (strutil::ToLower(apk.URL) == "null") {
         Box(kTitleAppUpdate,
-            FormatPlaces(S(kFmtAppOutsideGame), {apk.PlatformName, apk.Version, appVersion, apk.PlatformName}),
+            strutil::FormatPlaces(S(kFmtAppOutsideGame), {apk.PlatformName, apk.Version, appVersion, apk.PlatformName}),
             kBtnAppOutsideGame, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGQuit(o); });
         return;
     }
-    Box(kTitleAppUpdate, FormatPlaces(S(kFmtAppOffer), {apk.PlatformName, apk.Version, appVersion, apk.FileSize}),
+    Box(kTitleAppUpdate, strutil::FormatPlaces(S(kFmtAppOffer), {apk.PlatformName, apk.Version, appVersion, apk.FileSize}),
         kBtnAppOffer, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGAppUpdate_Yes(o); },
         [this](const auto& o) { DGUpdate_No(o); });
 }
@@ -183,7 +182,7 @@ void CInitState_CheckVer::OnUpdateApp_Progress(float fProgress, const std::any&)
     Title(S(kTitleDownloading));
     const int percent = static_cast<int>(fProgress * 100.f);
     Progress(std::to_string(percent) + "%", fProgress);
-    Title(percent <= 0 ? S(kTitleAppZero) : FormatPlaces(S(kFmtAppPercent), {std::to_string(percent)}));
+    Title(percent <= 0 ? S(kTitleAppZero) : strutil::FormatPlaces(S(kFmtAppPercent), {std::to_string(percent)}));
 }
 
 void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
@@ -234,7 +233,7 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
                                                           const std::any&) {
     Waiting(false);
     if (szError || !bytes) {
-        TCK::TERRO(FormatPlaces("{0}\n{1}", {szUrl, szError.value_or("")}));
+        TCK::TERRO(strutil::FormatPlaces("{0}\n{1}", {szUrl, szError.value_or("")}));
         Title(S(kTitleVersionListFailed));
         return;
     }
@@ -255,7 +254,7 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
         return;
     }
     Title(S(kTitleCarrierData));
-    Box(kTitleCarrierData, FormatPlaces(S(kFmtCarrierSize), {manager.GetUpdateResFileSize()}), kBtnRetry,
+    Box(kTitleCarrierData, strutil::FormatPlaces(S(kFmtCarrierSize), {manager.GetUpdateResFileSize()}), kBtnRetry,
         EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGResUpdate_Yes(o); },
         [this](const auto& o) { DGUpdate_No(o); });
 }
@@ -287,7 +286,7 @@ void CInitState_CheckVer::OnUpdateRes_CompletedZip(const std::string& szError, c
         return;
     }
     m_strZipVersion = *version;
-    Title(FormatPlaces(S(kFmtUnpacking), {"0"}));
+    Title(strutil::FormatPlaces(S(kFmtUnpacking), {"0"}));
     Progress("", 0.f);
     // The manager unpacks, prunes the step's deletions and records the
     // version only when the whole step succeeded; a damaged archive reports
@@ -299,7 +298,7 @@ void CInitState_CheckVer::OnUpdateRes_CompletedZip(const std::string& szError, c
 void CInitState_CheckVer::OnUnCompressionZipProgress(float fProgress) {
     if (fProgress < 0.f) return;  // a failure arrives as the step's error
     Progress("", fProgress);
-    Title(FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
+    Title(strutil::FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
 }
 
 void CInitState_CheckVer::OnZipStepDone(const std::string& szError) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/IniLines.h"
+#include "foundation/IniComponent.h"
 
 namespace {
 
