@@ -9,7 +9,7 @@
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
-#include "startup/StartupSeams.h"
+#include "startup/CAppCore.h"
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLFileBrief.h"
 #include "tables/CTBLInfo_Base.h"
@@ -21,11 +21,6 @@ namespace {
 
 bool HasBriefFlag(const CTBLFileBrief& brf, CTBLFileBrief::EM_Flag flag) {
     return (static_cast<int>(brf.Flag()) & static_cast<int>(flag)) != 0;
-}
-
-emPlatformType CoreChannel() {
-    const auto core = StartupSeams::AppCore();
-    return core ? core->channel : static_cast<emPlatformType>(0);
 }
 
 // A cell that must hold a 32-bit number while a brief is built.
@@ -55,7 +50,7 @@ std::optional<std::string> CTBLLoader::LoadFromFile(const std::string& strFileNa
     MNTBLAsyn::LoadCheck(strFileName);
     std::string name = strFileName;
     if (bUseMT) name = CTBLInfo_BaseStatic::Inst().GetMultilingualFileName(name);
-    if (bUseChannel) name = TCFC::TransFilePathByChannel(name, false, CoreChannel());
+    if (bUseChannel) name = TCFC::TransFilePathByChannel(name, false, CAppCore::Channel());
     if (bArea) name = TCFC::TransFilePathByAuditMode(name, false);
 
     std::optional<std::string> text = ReadText(name, bFile);
