@@ -1,6 +1,7 @@
 #include "foundation/DTTick.h"
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -19,6 +20,12 @@ DTTick::TickSource& Source() {
 DTTick::DTTick() : m_dt(Now()) {}
 
 float DTTick::time() const { return static_cast<float>(static_cast<double>(Now() - m_dt) / kTicksPerSecond); }
+
+std::string DTTick::TimeText() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", time());
+    return text;
+}
 
 std::int64_t DTTick::Now() {
     if (const TickSource& source = Source()) return source();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class DTTick {
 public:
@@ -14,6 +15,8 @@ public:
 
     // Seconds elapsed since construction.
     float time() const;
+    // The same with two decimals ("0.00"), as the time lines of the log give it.
+    std::string TimeText() const;
 
     // The current tick count of the source in use.
     static std::int64_t Now();

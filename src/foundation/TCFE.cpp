@@ -64,7 +64,7 @@ std::string TCFE::TransPlatform(const std::string& strRet, int nPlatform) {
 
 bool TCFE::GetDateValueFromFormatString(const std::string& strSrc, int& year, int& month, int& day) {
     year = month = day = 0;
-    if (encoding::Utf8ToUtf16(strSrc).size() <= 14) return false;
+    if (encoding::Utf16Length(strSrc) <= 14) return false;
     const std::size_t p0 = strSrc.find("{0}");
     const std::size_t p1 = strSrc.find("{1}");
     const std::size_t p2 = strSrc.find("{2}");

@@ -215,6 +215,16 @@ std::string DecodeByBom(const std::uint8_t* data, std::size_t size) {
 
 std::string DecodeByBom(const Bytes& bytes) { return DecodeByBom(bytes.data(), bytes.size()); }
 
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;  // a byte that starts a character
+        units += b >= 0xF0;           // which needs a surrogate pair
+    }
+    return units;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
     const Bytes le = Utf8ToUtf16Le(text);
     std::u16string out(le.size() / 2, u'\0');

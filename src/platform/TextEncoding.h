@@ -34,6 +34,10 @@ Bytes Utf8ToGb2312(std::string_view text);
 std::string DecodeByBom(const std::uint8_t* data, std::size_t size);
 std::string DecodeByBom(const Bytes& bytes);
 
+// The number of UTF-16 units a UTF-8 text takes, without converting it: a
+// 4-byte sequence (a surrogate pair) counts two.
+std::size_t Utf16Length(std::string_view text);
+
 // UTF-16 code units of a UTF-8 text (for rules that count 16-bit characters).
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

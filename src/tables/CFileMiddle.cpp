@@ -55,19 +55,6 @@ std::int32_t MergeKey(const std::string& path) { return XTAppPath::StringHash(st
 std::mutex g_loadByteMutex;  // guards only the growth of the buffer, never its bytes
 Bytes s_ByteToLoad(CFileMiddle::nLoadByteStart);
 
-// The length of a text in 16-bit characters, counted without converting it:
-// every byte that is not a continuation byte starts one, a 4-byte sequence
-// (a surrogate pair) starts two.
-std::size_t Utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        units += (b & 0xC0) != 0x80;
-        units += b >= 0xF0;
-    }
-    return units;
-}
-
 // A resource name as the engine takes it: no extension, "/" only.
 std::string ResourceName(const std::string& name) {
     const std::string corrected = PathJoin::Correct(name);
@@ -171,7 +158,7 @@ std::optional<std::string> CFileMiddle::LoadFromFile(const std::string& strFileN
     // A loose file is decoded by its mark like a built-in text asset, so a
     // UTF-16 table reads the same on either thread.
     const std::string text = encoding::DecodeByBom(ReadOrThrow(LooseFile(name, ".txt")));
-    Console::Log(std::to_string(Utf16Length(text)));
+    Console::Log(std::to_string(encoding::Utf16Length(text)));
     return text;
 }
 
@@ -479,9 +466,7 @@ bool CFileMiddle::BuildDictionaries(bool bAssetBundle) {
         std::lock_guard lock(g_mergeMutex);
         if (!dicMerge2) dicMerge2 = std::move(dict);
     }
-    char elapsed[32];
-    std::snprintf(elapsed, sizeof elapsed, "%.2f", tick.time());
-    XTFile::Log(std::string("解析完成 耗时: ") + elapsed + "秒");
+    XTFile::Log("解析完成 耗时: " + tick.TimeText() + "秒");
     return true;
 }
 

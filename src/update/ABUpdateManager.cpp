@@ -28,12 +28,6 @@ namespace {
 
 constexpr const char* kNoVersion = "0.0.0";
 
-std::string Seconds(float seconds) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", seconds);
-    return buffer;
-}
-
 std::string LocalVersionPath() { return CResPath::GetLocalPath(CResPath::m_szLocalVersionFile); }
 
 }  // namespace
@@ -204,7 +198,7 @@ void ABUpdateManager::CopyUnCompressFileProgress(float fProgress) {
     // A repeated final report must not wipe the root under a running extraction.
     if (fProgress < 1.f || !m_bCopying) return;
     m_bCopying = false;
-    TCK::LOG("拷贝ZIP完成，耗时: " + Seconds(m_tm.time()) + "秒");
+    TCK::LOG("拷贝ZIP完成，耗时: " + m_tm.TimeText() + "秒");
     XTFile::DeleteDirectory(CResPath::GetLocalPath(""), true);
     StartCoroutine(Extract(CResPath::GetLocalZipPath(), platform::Application::PersistentDataPath(),
                            kExtractBufferSize));
@@ -273,7 +267,7 @@ void ABUpdateManager::RecordTimes(const std::string& path) {
         return;
     }
     if (folder == m_szRecordDir) return;
-    TCK::LOG("解压:" + m_szRecordDir + "  耗时:" + Seconds(m_tii->time()) + "秒");
+    TCK::LOG("解压:" + m_szRecordDir + "  耗时:" + m_tii->TimeText() + "秒");
     m_szRecordDir = folder;
     m_tii.emplace();
 }

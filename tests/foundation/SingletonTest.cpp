@@ -93,6 +93,7 @@ TEST(DTTick, TimeIsTheSecondsSinceCreation) {
     EXPECT_FLOAT_EQ(tick.time(), 0.0f);
     now += 15'000'000;
     EXPECT_FLOAT_EQ(tick.time(), 1.5f);
+    EXPECT_EQ(tick.TimeText(), "1.50");
     DTTick::SetTickSource(nullptr);
 
     const DTTick steady;
