@@ -201,14 +201,22 @@ Bytes Utf8ToGb2312(std::string_view text) {
     return ToBytes(Get("GB2312", "UTF-8")->Run(text.data(), text.size(), "?", 1));
 }
 
+Bom DetectBom(const std::uint8_t* data, std::size_t size) {
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return Bom::Utf16Le;
+    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return Bom::Utf16Be;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return Bom::Utf8;
+    return Bom::None;
+}
+
 std::string DecodeByBom(const std::uint8_t* data, std::size_t size) {
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return Utf16LeToUtf8(data + 2, size - 2);
-    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
-        const std::size_t even = (size - 2) & ~static_cast<std::size_t>(1);
-        return Get("UTF-8", "UTF-16BE")->Run(reinterpret_cast<const char*>(data + 2), even, kUtf8Replacement, 2);
-    }
-    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
-        return std::string(reinterpret_cast<const char*>(data + 3), size - 3);
+    switch (DetectBom(data, size)) {
+        case Bom::Utf16Le: return Utf16LeToUtf8(data + 2, size - 2);
+        case Bom::Utf16Be: {
+            const std::size_t even = (size - 2) & ~static_cast<std::size_t>(1);
+            return Get("UTF-8", "UTF-16BE")->Run(reinterpret_cast<const char*>(data + 2), even, kUtf8Replacement, 2);
+        }
+        case Bom::Utf8: return std::string(reinterpret_cast<const char*>(data + 3), size - 3);
+        case Bom::None: break;
     }
     return std::string(reinterpret_cast<const char*>(data), size);
 }

@@ -29,6 +29,10 @@ std::size_t Utf16LeToUtf8Into(const std::uint8_t* data, std::size_t units, char*
 std::string Gb2312ToUtf8(const std::uint8_t* data, std::size_t size);
 Bytes Utf8ToGb2312(std::string_view text);
 
+// The byte-order mark a text starts with.
+enum class Bom { None, Utf8, Utf16Le, Utf16Be };
+Bom DetectBom(const std::uint8_t* data, std::size_t size);
+
 // Decodes a downloaded or stored text by its byte-order mark: UTF-16 LE or
 // BE, UTF-8 with or without a mark (the mark is dropped).
 std::string DecodeByBom(const std::uint8_t* data, std::size_t size);

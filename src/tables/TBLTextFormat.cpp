@@ -49,7 +49,7 @@ std::size_t WhiteAtBack(const unsigned char* begin, const unsigned char* end) {
 
 // The units of a stream after its leading mark, if any.
 std::size_t SkipMark(const std::uint8_t*& data, std::size_t size) {
-    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+    if (const encoding::Bom bom = encoding::DetectBom(data, size); bom == encoding::Bom::Utf16Le || bom == encoding::Bom::Utf16Be) {
         data += 2;
         size -= 2;
     }

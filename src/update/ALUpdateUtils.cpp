@@ -128,9 +128,7 @@ std::string ALUpdateUtils::GetSpeedText(std::int64_t bytesPerSecond) {
 }
 
 std::string ALUpdateUtils::GetFileText(const std::vector<std::uint8_t>& bytes) {
-    const bool marked = (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ||
-                        (bytes.size() >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)));
-    if (marked) return encoding::DecodeByBom(bytes);
+    if (encoding::DetectBom(bytes.data(), bytes.size()) != encoding::Bom::None) return encoding::DecodeByBom(bytes);
     std::string text(bytes.size(), '?');
     for (std::size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] < 128) text[i] = static_cast<char>(bytes[i]);
