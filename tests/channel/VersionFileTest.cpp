@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "platform/Time.h"
 #include "startup/CAppCore.h"
 #include "startup/ConfigFolderFixture.h"
+#include "support/FileContents.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ TEST_F(VersionFileTest, PublicFilesMergeByRule) {
 TEST_F(VersionFileTest, ThePackageFolderIsMadeAndCleared) {
     VersionService::PreAPKVersion();
     ASSERT_TRUE(std::filesystem::is_directory(AppPath::APKPath()));
-    WriteFile(AppPath::APKPath() + "old.apk", "x");
+    testsupport::WriteText(AppPath::APKPath() + "old.apk", "x");
     VersionService::ClearAPKVersion();
     EXPECT_FALSE(std::filesystem::exists(AppPath::APKPath()));
     VersionService::ClearAPKVersion();  // nothing to clear is fine
@@ -346,9 +346,7 @@ protected:
         encoding::Bytes bytes{0xFF, 0xFE};
         const auto body = encoding::Utf8ToUtf16Le(text);
         bytes.insert(bytes.end(), body.begin(), body.end());
-        std::filesystem::create_directories(m_tmp.Path() / "server" / folder);
-        std::ofstream(m_tmp.Path() / "server" / folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteBytes(m_tmp.Path() / "server" / folder / name, bytes);
     }
 
     // Runs the whole check; frames move the clock by `step`. Returns the
@@ -467,7 +465,8 @@ TEST_F(VersionCheckTest, TheAddressFileOverridesTheCoreSettings) {
     Serve("Update.ini", "[Lock]\n1\n");
     const std::string host = m_settings._UPDATEINIURL_;
     m_settings._UPDATEINIURL_ = "192.0.2.1:9";  // unreachable: the file must win
-    WriteFile(ConfigFile("URL.txt"), "-- addresses\n[UPDATEINIURL]\nnowhere:1\n" + host + "\n[OTHER]\nx\n");
+    testsupport::WriteText(ConfigFile("URL.txt"),
+                           "-- addresses\n[UPDATEINIURL]\nnowhere:1\n" + host + "\n[OTHER]\nx\n");
     EXPECT_EQ(Check(), std::nullopt);
     EXPECT_EQ(m_settings._UPDATEINIURL_, host);
     EXPECT_TRUE(m_channel->m_bLock);

@@ -113,7 +113,7 @@ TEST_F(CheckVerTest, UnpublishedBuildGoesFromTheCheckStraightToTheHotStart) {
 }
 
 TEST_F(CheckVerTest, EmptyVersionListShowsItsDialogAndQuits) {
-    std::ofstream(m_tmp.Path() / "server" / "VersionList.txt", std::ios::trunc).flush();
+    WriteServerFile("VersionList.txt", "");
     StartServer();
     WriteUpdateIni(SampleUpdateIni());
     LaunchPublished();

@@ -5,12 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
+#include <span>
 
 #include "../../bench/support/NginxServer.h"
 #include "platform/Player.h"
 #include "platform/Time.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ALDownload.h"
 
@@ -25,16 +26,8 @@ DownloadBytes RandomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-void WriteBytes(const std::string& path, const DownloadBytes& bytes, std::size_t count) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(count));
-}
-
-DownloadBytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return DownloadBytes(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 class NginxRangeTest : public ::testing::Test {
 protected:
@@ -56,7 +49,7 @@ protected:
 
     DownloadBytes Serve(const std::string& name, std::size_t size, unsigned seed) {
         auto bytes = RandomBytes(size, seed);
-        WriteBytes(m_tmp / ("www/" + name), bytes, bytes.size());
+        WriteBytes(m_tmp / ("www/" + name), bytes);
         return bytes;
     }
 
@@ -115,7 +108,7 @@ TEST_F(NginxRangeTest, ResumableUnitContinuesAPartialFileWithRange) {
     local[10] ^= 0xFF;
     local[partial - 20] ^= 0xFF;
     const std::string target = m_tmp / "local/app.apk";
-    WriteBytes(target, local, partial);
+    WriteBytes(target, std::span(local).first(partial));
 
     std::optional<std::string> error{"not called"};
     int calls = 0;

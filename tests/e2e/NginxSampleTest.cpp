@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +21,7 @@ protected:
         SampleStartupRun::SetUp();
         if (benchsupport::NginxServer::Binary().empty()) GTEST_SKIP() << "nginx is not installed";
         m_nginx = std::make_unique<benchsupport::NginxServer>(m_tmp.Path() / "server", m_tmp.Path() / "nginx");
-        ASSERT_TRUE(m_nginx->Start()) << ReadAll(m_tmp.Path() / "nginx" / "error.log");
+        ASSERT_TRUE(m_nginx->Start()) << testsupport::ReadText(m_tmp.Path() / "nginx" / "error.log");
         // The version file names the resource server, known only now.
         WriteUpdateIni(SampleUpdateIni());
     }
@@ -48,7 +47,7 @@ TEST_F(NginxSampleTest, ShippedClientUpdatesThroughBothZipStepsToTheHotStart) {
 }
 
 TEST_F(NginxSampleTest, PartialStepArchiveIsContinuedWithRange) {
-    const std::string served = ReadAll(m_tmp.Path() / "server" / "ab_ad" / "Res" / "1.0.2.zip");
+    const std::string served = testsupport::ReadText(m_tmp.Path() / "server" / "ab_ad" / "Res" / "1.0.2.zip");
     ASSERT_GT(served.size(), 4096u);
     const std::size_t partial = served.size() * 3 / 5;
     // A byte marked near the start of the partial file shows whether that
@@ -62,8 +61,7 @@ TEST_F(NginxSampleTest, PartialStepArchiveIsContinuedWithRange) {
         const std::string target = m_tmp / (std::string("local/") + (row.marked ? "marked" : "intact") + "/1.0.2.zip");
         std::string local = served.substr(0, partial);
         if (row.marked) local[10] ^= 0x5A;
-        fs::create_directories(fs::path(target).parent_path());
-        std::ofstream(target, std::ios::binary) << local;
+        testsupport::WriteText(target, local);
 
         int calls = 0;
         std::optional<std::string> error;
@@ -83,6 +81,6 @@ TEST_F(NginxSampleTest, PartialStepArchiveIsContinuedWithRange) {
 
         std::string expected = served;
         if (row.marked) expected[10] ^= 0x5A;
-        EXPECT_TRUE(ReadAll(target) == expected) << "the continued file differs from the served archive";
+        EXPECT_TRUE(testsupport::ReadText(target) == expected) << "the continued file differs from the served archive";
     }
 }

@@ -70,7 +70,8 @@ TEST_F(PackageStartupTest, DroppedDownloadResumesWithRangeAndTheCheckedPackageIs
     ASSERT_TRUE(RunUntil([this] { return m_host->InstallRequested() || DialogShown(); }, 120.0)) << Where();
     ASSERT_TRUE(m_host->InstallRequested()) << Dialog()->text;
     EXPECT_EQ(fs::path(*m_host->InstallRequest()), fs::path(LocalPackage()));
-    EXPECT_TRUE(ReadAll(*m_host->InstallRequest()) == m_package) << "installed file differs from the served package";
+    EXPECT_TRUE(testsupport::ReadText(*m_host->InstallRequest()) == m_package)
+        << "installed file differs from the served package";
     EXPECT_TRUE(platform::Application::IsQuitRequested());  // the installer replaces the running client
     EXPECT_FALSE(HotStart());
 
@@ -109,5 +110,5 @@ TEST_F(PackageStartupTest, APackageAddressWithAQueryInstallsTheFileItDownloaded)
     ASSERT_NO_FATAL_FAILURE(AcceptOffer(digest::Md5Hex(m_package), {}, "?v=2"));
     ASSERT_TRUE(RunUntil([this] { return m_host->InstallRequested() || DialogShown(); }, 120.0)) << Where();
     ASSERT_TRUE(m_host->InstallRequested()) << Dialog()->text;
-    EXPECT_TRUE(ReadAll(*m_host->InstallRequest()) == m_package) << *m_host->InstallRequest();
+    EXPECT_TRUE(testsupport::ReadText(*m_host->InstallRequest()) == m_package) << *m_host->InstallRequest();
 }

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -36,6 +35,7 @@
 #include "startup/CInitState_CheckVer.h"
 #include "startup/Config_HybridPre.h"
 #include "startup/SplashScene.h"
+#include "support/FileContents.h"
 #include "support/StartupFixture.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "ui/TextScreen.h"
@@ -81,9 +81,7 @@ protected:
     }
 
     void WriteServerFile(const std::string& path, const std::string& text) const {
-        const std::filesystem::path file = m_tmp.Path() / "server" / path;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+        testsupport::WriteText(m_tmp.Path() / "server" / path, text);
     }
 
     devserver::DevServer& StartServer(std::string addressAnswer = "OK||",
@@ -181,18 +179,13 @@ protected:
         platform::Application::SetStreamingAssetsPath((kSamples / "client" / "StreamingAssets").string());
     }
 
-    static std::string ReadAll(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
     // Relative path -> bytes of every file, and "path/" -> "" of every folder, under `root`.
     static std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
         namespace fs = std::filesystem;
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             const std::string path = fs::relative(entry.path(), root).generic_string();
-            if (entry.is_regular_file()) files[path] = ReadAll(entry.path());
+            if (entry.is_regular_file()) files[path] = testsupport::ReadText(entry.path());
             if (entry.is_directory()) files[path + "/"] = "";
         }
         return files;
@@ -207,7 +200,8 @@ protected:
 
     // The sample version file, its resource server on Host().
     std::string SampleUpdateIni() const {
-        const std::string text = ReadAll(std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/server-src/Update.ini");
+        const std::string text =
+            testsupport::ReadText(std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/server-src/Update.ini");
         return strutil::ReplaceAll(text, "@RESOURCE_URL@", "http://" + Host());
     }
 
@@ -220,10 +214,10 @@ protected:
 
     // Writes the version file in the UTF-16 little-endian form the client reads.
     void WriteUpdateIni(const std::string& text) const {
+        encoding::Bytes bytes(std::begin(encoding::kUtf16LeBom), std::end(encoding::kUtf16LeBom));
         const encoding::Bytes body = encoding::Utf8ToUtf16Le(text);
-        std::ofstream out(m_tmp.Path() / "server" / "ab_ad" / "Update.ini", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(encoding::kUtf16LeBom), 2);
-        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        testsupport::WriteBytes(m_tmp.Path() / "server" / "ab_ad" / "Update.ini", bytes);
     }
 
     void LaunchPublished() {

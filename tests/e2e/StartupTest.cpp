@@ -194,7 +194,7 @@ TEST_F(StartupRun, StateZeroWaitsForTheReviewModeGateWhenTheSplashEndsFirst) {
 TEST_F(StartupRun, UnusableStorageShowsTheFatalDialogAndNeverSteps) {
     // A file where the persistent folder should be: no folder can be made in it.
     const std::string blocked = m_tmp / "blocked";
-    std::ofstream(blocked) << "x";
+    testsupport::WriteText(blocked, "x");
     platform::Application::SetPersistentDataPath(blocked);
     ResetCaches();
     StartServer();

@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +15,8 @@
 #include "foundation/XTFile.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
+#include "support/ConsoleCapture.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/AppPath.h"
 
@@ -49,10 +49,7 @@ std::size_t ThreadCount() {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
-encoding::Bytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadBytes;
 
 // Little-endian bytes of UTF-16 code units, built without the encoder.
 encoding::Bytes Le(std::u16string_view units) {
@@ -165,12 +162,7 @@ TEST_F(LogChannelTest, QueuedRecordsGoToTheDailyFileAsUtf16WithOneMark) {
 
 TEST_F(LogChannelTest, SynchronousWritersAppendWithoutASecondMark) {
     XTFile::s_bIsThread = false;
-    fs::create_directories(LogFile().parent_path());
-    {
-        std::ofstream existing(LogFile(), std::ios::binary);
-        const encoding::Bytes start = Le(u"\uFEFFold--03/07/2024 14:05:09\r\n");
-        existing.write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
-    }
+    testsupport::WriteBytes(LogFile(), Le(u"\uFEFFold--03/07/2024 14:05:09\r\n"));
     TCK::LOG("new");
     XTFile::Log_GMTool("tool");
     XTFile::LogFindShaderReference(m_dir / "find", "Shaders.txt", "line");
@@ -184,14 +176,9 @@ TEST_F(LogChannelTest, SynchronousWritersAppendWithoutASecondMark) {
 TEST_F(LogChannelTest, UnwritableFileCostsTheRecordAndWarns) {
     XTFile::s_bIsThread = false;
     fs::create_directories(LogFile());  // a folder where the file should be
-    std::vector<std::string> warnings;
-    const auto handle = platform::Console::LogMessageReceived().Add(
-        [&](const std::string& text, const std::string&, platform::LogType type) {
-            if (type == platform::LogType::Warning) warnings.push_back(text);
-        });
+    testsupport::ConsoleCapture console;
     TCK::LOG("lost");
-    platform::Console::LogMessageReceived().Remove(handle);
-    EXPECT_EQ(warnings, std::vector<std::string>{"Log Write failed"});
+    EXPECT_EQ(console.Texts(platform::LogType::Warning), std::vector<std::string>{"Log Write failed"});
 }
 
 TEST_F(LogChannelTest, LevelsMarkTheirRecords) {

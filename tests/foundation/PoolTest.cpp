@@ -7,7 +7,7 @@
 #include "foundation/PerfSample.h"
 #include "foundation/PoolMgr.h"
 #include "foundation/RecyclableObject.h"
-#include "platform/Console.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -157,15 +157,9 @@ TEST_F(PoolMgrTest, LogOutWritesOneLinePerPool) {
     PoolMgr::Inst().InitPool<PerfSample>("samples", 3);
     PoolMgr::Inst().Get<PerfSample>();
 
-    std::vector<std::string> lines;
-    platform::Console::SetEcho(false);
-    const auto handle = platform::Console::LogMessageReceived().Add(
-        [&](const std::string& text, const std::string&, platform::LogType) { lines.push_back(text); });
+    testsupport::ConsoleCapture console;
     PoolMgr::Inst().LogOut();
-    platform::Console::LogMessageReceived().Remove(handle);
-    platform::Console::SetEcho(true);
-
-    EXPECT_EQ(lines, std::vector<std::string>{"[PerfSample] New FreeCount:3 UseCount:1"});
+    EXPECT_EQ(console.Texts(), std::vector<std::string>{"[PerfSample] New FreeCount:3 UseCount:1"});
 }
 
 TEST_F(PoolMgrTest, PerfSampleIsMadeOnlyWhileSamplingIsOn) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,11 +9,11 @@
 #include "platform/Application.h"
 #include "platform/PlayerFixture.h"
 #include "startup/CConfigSplit.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::Color;
 using platform::Vector2;
 using platform::Vector3;
@@ -39,9 +37,7 @@ protected:
     VariantFiles() : m_oldDataPath(platform::Application::DataPath()) {
         for (const char* file : {"config/tbl/IOS/X.txt", "config/tbl/DS_Gangster/Y.txt", "config/tbl/ZUVEZ/X.txt",
                                  "config/tbl/X.txt", "config/tbl/Y.txt"}) {
-            const fs::path path = m_data.Path() / "Resources" / file;
-            fs::create_directories(path.parent_path());
-            std::ofstream(path) << "ID\n";
+            testsupport::WriteText(m_data.Path() / "Resources" / file, "ID\n");
         }
         platform::Application::SetDataPath(m_data.Str());
         CConfigSplit::Destroy();

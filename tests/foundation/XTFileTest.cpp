@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "foundation/TCFC.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
+#include "support/ConsoleCapture.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/AppPath.h"
 #include "update/XTAppPath.h"
@@ -21,38 +22,10 @@ using Bytes = XTFile::Bytes;
 
 namespace {
 
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
 Bytes Of(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-void Put(const std::string& path, const Bytes& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-Bytes Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Console messages of one type while it lives.
-class ConsoleCapture {
-public:
-    explicit ConsoleCapture(platform::LogType type) {
-        platform::Console::SetEcho(false);
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this, type](const std::string& text, const std::string&, platform::LogType t) {
-                if (t == type) m_texts.push_back(text);
-            });
-    }
-    ~ConsoleCapture() {
-        platform::Console::LogMessageReceived().Remove(m_handle);
-        platform::Console::SetEcho(true);
-    }
-    const std::vector<std::string>& Texts() const { return m_texts; }
-
-private:
-    platform::Console::LogMessageEvent::Handle m_handle;
-    std::vector<std::string> m_texts;
-};
 
 class XTFileTest : public ::testing::Test {
 protected:
@@ -61,7 +34,7 @@ protected:
 
 TEST_F(XTFileTest, CreateDirectoryMakesMissingParentsAndKeepsExistingFolders) {
     fs::create_directories(m_dir / "a");
-    Put(m_dir / "a/keep.txt", Of("k"));
+    WriteBytes(m_dir / "a/keep.txt", Of("k"));
     XTFile::CreateDirectory(m_dir / "a/b/c");
     EXPECT_TRUE(XTFile::ExistDirectory(m_dir / "a/b/c"));
     XTFile::CreateDirectory(m_dir / "a");
@@ -73,7 +46,7 @@ TEST_F(XTFileTest, CreateDirectoryMakesMissingParentsAndKeepsExistingFolders) {
 }
 
 TEST_F(XTFileTest, DeletesOnlyWhatIsThere) {
-    Put(m_dir / "d/sub/f.txt", Of("x"));
+    WriteBytes(m_dir / "d/sub/f.txt", Of("x"));
     XTFile::DeleteFile(m_dir / "missing.txt");
     XTFile::DeleteDirectory(m_dir / "missing", true);
     XTFile::DeleteFile(m_dir / "d");  // a folder is not a file
@@ -84,7 +57,7 @@ TEST_F(XTFileTest, DeletesOnlyWhatIsThere) {
     EXPECT_FALSE(XTFile::ExistFile(m_dir / "d/sub/f.txt"));
     XTFile::DeleteDirectory(m_dir / "d/sub", false);
     EXPECT_FALSE(XTFile::ExistDirectory(m_dir / "d/sub"));
-    Put(m_dir / "d/sub/g.txt", Of("y"));
+    WriteBytes(m_dir / "d/sub/g.txt", Of("y"));
     XTFile::DeleteDirectory(m_dir / "d", true);
     EXPECT_FALSE(XTFile::ExistDirectory(m_dir / "d"));
 }
@@ -109,17 +82,17 @@ TEST_F(XTFileTest, TextFilesAreUtf16WithOneMarkAtTheStart) {
     const std::string path = m_dir / "t/log.txt";
 
     XTFile::WriteFileTxt(path, "");
-    EXPECT_EQ(Get(path), bom);
+    EXPECT_EQ(ReadBytes(path), bom);
     XTFile::WriteFileTxt(path, "hé", false, true);
-    EXPECT_EQ(Get(path), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0}));
+    EXPECT_EQ(ReadBytes(path), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0}));
     XTFile::WriteFileTxt(path, "hé", false, true);
-    EXPECT_EQ(Get(path), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0, 'h', 0, 0xE9, 0}));
+    EXPECT_EQ(ReadBytes(path), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0, 'h', 0, 0xE9, 0}));
     XTFile::WriteFileTxt(path, "hé");
-    EXPECT_EQ(Get(path), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0}));
+    EXPECT_EQ(ReadBytes(path), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0}));
 
     const std::string fresh = m_dir / "t/appended.txt";
     XTFile::WriteFileTxt(fresh, "hé", false, true);
-    EXPECT_EQ(Get(fresh), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0}));
+    EXPECT_EQ(ReadBytes(fresh), (Bytes{0xFF, 0xFE, 'h', 0, 0xE9, 0}));
     EXPECT_EQ(XTFile::ReadFileText(fresh), "hé");
 }
 
@@ -135,20 +108,21 @@ TEST_F(XTFileTest, ReadFileTextDecodesByTheMark) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Put(m_dir / "in.txt", c.bytes);
+        WriteBytes(m_dir / "in.txt", c.bytes);
         EXPECT_EQ(XTFile::ReadFileText(m_dir / "in.txt"), "h\xC3\xA9!");
     }
 }
 
 TEST_F(XTFileTest, MissingTextWarnsAndGivesNone) {
-    ConsoleCapture warnings(platform::LogType::Warning);
+    testsupport::ConsoleCapture console;
     const std::string path = m_dir / "nothing.txt";
     EXPECT_EQ(XTFile::ReadFileText(path), std::nullopt);
-    EXPECT_EQ(warnings.Texts(), std::vector<std::string>{"ReadFileText File Not Exist:" + path});
+    EXPECT_EQ(console.Texts(platform::LogType::Warning),
+              std::vector<std::string>{"ReadFileText File Not Exist:" + path});
 }
 
 TEST_F(XTFileTest, ReadCfgFileGivesTheBytesAndRaisesForAMissingFile) {
-    Put(m_dir / "cfg.txt", Bytes{1, 0, 2});
+    WriteBytes(m_dir / "cfg.txt", Bytes{1, 0, 2});
     EXPECT_EQ(XTFile::ReadCfgFile(m_dir / "cfg.txt"), (Bytes{1, 0, 2}));
     EXPECT_THROW(XTFile::ReadCfgFile(m_dir / "none.txt"), std::runtime_error);
 }
@@ -165,7 +139,7 @@ TEST_F(XTFileTest, GetMD5IsLowerCaseHexOfTheBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Put(m_dir / "m.bin", c.bytes);
+        WriteBytes(m_dir / "m.bin", c.bytes);
         EXPECT_EQ(XTFile::GetMD5(m_dir / "m.bin"), c.md5);
     }
     EXPECT_EQ(XTFile::GetMD5(m_dir / "none.bin"), std::nullopt);
@@ -196,12 +170,12 @@ private:
 TEST_F(XTFileRootTest, RelativePathsFollowTheRootDirectly) {
     ASSERT_EQ(XTAppPath::Root(), m_dir.Str() + "/data/../");
     XTFile::WriteFileBin("bin/x.bin", Bytes{9}, true);
-    EXPECT_EQ(Get(m_dir / "bin/x.bin"), Bytes{9});
+    EXPECT_EQ(ReadBytes(m_dir / "bin/x.bin"), Bytes{9});
     EXPECT_EQ(XTFile::ReadFileBin("bin/x.bin", true), Bytes{9});
     EXPECT_EQ(XTFile::ReadFileBin("bin/x.bin"), std::nullopt);  // taken as it stands: relative to the process
 
     XTFile::WriteFileTxt("txt/y.txt", "y", true);
-    EXPECT_EQ(Get(m_dir / "txt/y.txt"), (Bytes{0xFF, 0xFE, 'y', 0}));
+    EXPECT_EQ(ReadBytes(m_dir / "txt/y.txt"), (Bytes{0xFF, 0xFE, 'y', 0}));
     EXPECT_EQ(XTFile::ReadFileText("txt/y.txt", true), "y");
 }
 
@@ -249,11 +223,11 @@ protected:
     // A client tree with a .svn folder at two depths and a file larger than
     // the packing buffer.
     std::string MakeTree(const std::string& root) {
-        Put(root + "/a.txt", Of("alpha"));
-        Put(root + "/ui/b.txt", m_big);
-        Put(root + "/ui/deep/c.bin", Bytes{0, 1, 2});
-        Put(root + "/.svn/entries", Of("svn"));
-        Put(root + "/ui/.svn/wc.db", Of("svn"));
+        WriteBytes(root + "/a.txt", Of("alpha"));
+        WriteBytes(root + "/ui/b.txt", m_big);
+        WriteBytes(root + "/ui/deep/c.bin", Bytes{0, 1, 2});
+        WriteBytes(root + "/.svn/entries", Of("svn"));
+        WriteBytes(root + "/ui/.svn/wc.db", Of("svn"));
         fs::create_directories(root + "/empty");
         return root;
     }
@@ -264,7 +238,7 @@ protected:
 TEST_F(XTFilePackTest, PacksFromTheAssetFlagOnAndSkipsSvn) {
     const std::string dir = MakeTree(m_dir / "x/ab_ad");
     const std::string zipPath = m_dir / "out.zip";
-    Put(zipPath, Of("an older file the archive replaces"));
+    WriteBytes(zipPath, Of("an older file the archive replaces"));
     const std::time_t before = std::time(nullptr);
     int nFileCount = 0;
     XTFile::CompressFile(dir, zipPath, 9, 4096, "ab_ad", nFileCount);
@@ -300,10 +274,10 @@ TEST_F(XTFilePackTest, WithoutAFlagNamesArePathsWithoutALeadingSlash) {
 }
 
 TEST_F(XTFilePackTest, SeveralFoldersGoIntoOneArchive) {
-    Put(m_dir / "p/ab_ad/ui/u.txt", Of("u"));
-    Put(m_dir / "p/ab_ad/ui/sub/s.txt", Of("s"));
-    Put(m_dir / "q/ab_ad/cfg/c.txt", Of("c"));
-    Put(m_dir / "q/ab_ad/cfg/sub/t.txt", Of("t"));
+    WriteBytes(m_dir / "p/ab_ad/ui/u.txt", Of("u"));
+    WriteBytes(m_dir / "p/ab_ad/ui/sub/s.txt", Of("s"));
+    WriteBytes(m_dir / "q/ab_ad/cfg/c.txt", Of("c"));
+    WriteBytes(m_dir / "q/ab_ad/cfg/sub/t.txt", Of("t"));
     int nFileCount = 0;
     XTFile::CompressFile(std::vector<std::string>{m_dir / "p/ab_ad/ui", m_dir / "q/ab_ad/cfg"}, m_dir / "out.zip", 6,
                          1024, "ab_ad", nFileCount);
@@ -367,13 +341,14 @@ TEST_F(XTFilePackErrorTest, ErrorsAreLoggedAndEndThePacking) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_logged.clear();
-        ConsoleCapture errors(platform::LogType::Error);
+        testsupport::ConsoleCapture console;
         int nFileCount = 0;
         XTFile::CompressFile(c.dir, m_dir / "out.zip", c.level, c.bufferSize, c.flag, nFileCount);
         EXPECT_FALSE(fs::exists(m_dir / "out.zip"));
-        ASSERT_EQ(errors.Texts().size(), 1u);
-        EXPECT_NE(errors.Texts()[0].find(c.error), std::string::npos) << errors.Texts()[0];
-        const std::string& text = errors.Texts()[0];
+        const std::vector<std::string> errors = console.Texts(platform::LogType::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string& text = errors[0];
+        EXPECT_NE(text.find(c.error), std::string::npos) << text;
         EXPECT_TRUE(std::any_of(m_logged.begin(), m_logged.end(),
                                 [&](const std::string& record) { return record.find(text) != std::string::npos; }));
     }

@@ -11,6 +11,7 @@
 #include "platform/GameObject.h"
 #include "platform/HostMessages.h"
 #include "platform/PlayerFixture.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -162,8 +163,7 @@ TEST_F(DesktopAndroidHostTest, CopyAssetsCopiesThenReportsProgressToTheReceiver)
     const std::string target = m_dir / "persist/ab_ad/ab_ad.zip";  // folder made by the copy
 
     host.Call(Tools(), "CopyAssets", {std::string("ab_ad.zip"), target, std::string("Updater")});
-    std::ifstream copied(target, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), bytes);
+    EXPECT_EQ(testsupport::ReadText(target), bytes);
     EXPECT_TRUE(inbox->received.empty());
     Frames(1);
     const std::vector<std::pair<std::string, std::string>> expected = {

@@ -5,45 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Player.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "support/ConsoleCapture.h"
 
 namespace platform::test {
 
-// Console messages raised while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        Console::SetEcho(false);
-        m_handle = Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, LogType type) { m_messages.emplace_back(type, text); });
-    }
-    ~LogCapture() {
-        Console::LogMessageReceived().Remove(m_handle);
-        Console::SetEcho(true);
-    }
-    int Count(LogType type) const {
-        int count = 0;
-        for (const auto& message : m_messages) count += message.first == type;
-        return count;
-    }
-    bool Has(LogType type, const std::string& part) const {
-        for (const auto& [t, text] : m_messages) {
-            if (t == type && text.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    Console::LogMessageEvent::Handle m_handle = 0;
-    std::vector<std::pair<LogType, std::string>> m_messages;
-};
+using LogCapture = testsupport::ConsoleCapture;
 
 class PlayerTest : public ::testing::Test {
 protected:

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 
 #include "platform/Application.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -21,10 +20,7 @@ protected:
     void TearDown() override { platform::Application::SetDataPath(m_data); }
 
     void Write(const std::string& relative, const Bytes& bytes) {
-        const std::filesystem::path path = m_tmp.Path() / "Resources" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteBytes(m_tmp.Path() / "Resources" / relative, bytes);
     }
 
     testsupport::TempDir m_tmp;

@@ -14,6 +14,7 @@
 #include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "startup/CAppCore.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ABResVersions.h"
 #include "update/ABZipExtract.h"
@@ -28,10 +29,10 @@ const fs::path kServer = kBuild / "server";
 const fs::path kStreaming = kBuild / "client" / "StreamingAssets";
 const fs::path kReleases = fs::path(PREFLIGHT_SAMPLE_CONTENT_DIR) / "releases";
 
+// The sample build must have made every file these tests read.
 XTFile::Bytes Read(const fs::path& path) {
-    auto bytes = XTFile::ReadFileBin(path.string());
-    EXPECT_TRUE(bytes) << path;
-    return bytes.value_or(XTFile::Bytes{});
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    return testsupport::ReadBytes(path);
 }
 
 std::string ReadText(const fs::path& path) {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Console.h"
 #include "splash/CLogicIPhoneXSetting.h"
 #include "splash/CScreenAutorotateMgr.h"
 #include "startup/Config_HybridPre.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -41,15 +41,12 @@ TEST_F(ScreenSettingsTest, InitializeOrientationAlwaysSettlesOnLandscape) {
 }
 
 TEST_F(ScreenSettingsTest, SwitchAnchorShrinkInvertsAndSaysSo) {
-    std::vector<std::string> lines;
-    const auto handle = platform::Console::LogMessageReceived().Add(
-        [&](const std::string& text, const std::string&, platform::LogType) { lines.push_back(text); });
+    testsupport::ConsoleCapture console;
     CLogicIPhoneXSetting& setting = CLogicIPhoneXSetting::Inst();
     setting.SwitchOpenUIAnchorShrink();
     setting.SwitchOpenUIAnchorShrink();
-    platform::Console::LogMessageReceived().Remove(handle);
     EXPECT_FALSE(setting.IsOpenUIAnchorShrink());
-    EXPECT_EQ(lines, (std::vector<std::string>{"SwitchIPhoneXAnchorShrink -> True",
+    EXPECT_EQ(console.Texts(), (std::vector<std::string>{"SwitchIPhoneXAnchorShrink -> True",
                                                "SwitchIPhoneXAnchorShrink -> False"}));
 }
 

@@ -52,7 +52,7 @@ TEST_F(CConfigSplitTest, AFileWithoutServersAlsoReadsTheBuiltIn) {
         SCOPED_TRACE(row.builtIn);
         ResetState();
         WriteResource(kBuiltInPath, row.builtIn);
-        WriteFile(SplitFile(), "[Agreement]\n1\n");
+        testsupport::WriteText(SplitFile(), "[Agreement]\n1\n");
         Cfg().LoadConfig_Common();
         EXPECT_EQ(Cfg().IsReadAgreement(), row.agreement);
         EXPECT_TRUE(Cfg().IsFromStatic());
@@ -75,10 +75,10 @@ TEST_F(CConfigSplitTest, TheLegacyFileIsReadOnlyWithAKnownSection) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.legacy);
         ResetState();
-        m_errors.clear();
+        m_console.Clear();
         WriteResource(kBuiltInPath, kBuiltIn);
         const std::string legacy = ConfigFile("Config_Common.txt");
-        WriteFile(legacy, row.legacy);
+        testsupport::WriteText(legacy, row.legacy);
         Cfg().LoadConfig_Common();
         EXPECT_EQ(Cfg().IsFromStatic(), row.fromStatic);
         EXPECT_EQ(Servers().count(row.serverId), 1u);
@@ -115,9 +115,9 @@ TEST_F(CConfigSplitTest, ServerLines) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
         ResetState();
-        m_errors.clear();
+        m_console.Clear();
         WriteResource(kBuiltInPath, kBuiltIn);
-        WriteFile(SplitFile(), std::string("[Server]\n") + row.line + "\n[Agreement]\n1\n");
+        testsupport::WriteText(SplitFile(), std::string("[Server]\n") + row.line + "\n[Agreement]\n1\n");
         Cfg().LoadConfig_Common();
         std::map<int, ServerData> servers = Servers();
         if (!row.parses) {
@@ -162,8 +162,9 @@ TEST_F(CConfigSplitTest, WorldValues) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         ResetState();
-        m_errors.clear();
-        WriteFile(SplitFile(), std::string("[Server]\n1-cn-A-1.1.1.1-80-1-u\n[MultiAreaWorld]\n") + row.text + "\n");
+        m_console.Clear();
+        testsupport::WriteText(SplitFile(),
+                               std::string("[Server]\n1-cn-A-1.1.1.1-80-1-u\n[MultiAreaWorld]\n") + row.text + "\n");
         Cfg().LoadConfig_Common();
         EXPECT_EQ(Cfg().MultiAreaWorld(), row.world);
         EXPECT_EQ(HasError(std::string("NotLoad MultiAreaWorld = ") + row.text), row.error);
@@ -245,11 +246,11 @@ TEST_F(CConfigSplitTest, AnInvalidWorldIsSavedAsNormal) {
 }
 
 TEST_F(CConfigSplitTest, AWriteFailureIsLoggedAndKeepsTheValues) {
-    WriteFile(m_tmp / "persist/Config", "a file where the folder belongs");
+    testsupport::WriteText(m_tmp / "persist/Config", "a file where the folder belongs");
     Cfg().SetIsReadAgreement(true);
     EXPECT_NO_THROW(Cfg().SaveConfig_Common(false));
     EXPECT_TRUE(HasFileLog("[ERROR] AppPath.ConfigPath = " + AppPath::ConfigPath() + " NonExist"));
-    EXPECT_FALSE(m_errors.empty());
+    EXPECT_GT(m_console.Count(platform::LogType::Error), 0);
     EXPECT_TRUE(Cfg().IsReadAgreement());
 }
 
@@ -261,17 +262,17 @@ TEST_F(CConfigSplitTest, SaveCreatesTheMissingFolder) {
 
 TEST_F(CConfigSplitTest, AnEmptyFileRaisesAndTheNextCallRetries) {
     WriteResource(kBuiltInPath, kBuiltIn);
-    WriteFile(SplitFile(), "");
+    testsupport::WriteText(SplitFile(), "");
     EXPECT_THROW(Cfg().LoadConfig_Common(), CheckException);
     EXPECT_FALSE(Cfg().IsInitConfigCommon());
 
-    WriteFile(SplitFile(), "[Server]\n1-cn-A-1.1.1.1-80-1-u\n");
+    testsupport::WriteText(SplitFile(), "[Server]\n1-cn-A-1.1.1.1-80-1-u\n");
     Cfg().LoadConfig_Common();
     EXPECT_TRUE(Cfg().IsInitConfigCommon());
     EXPECT_EQ(Servers().count(1), 1u);
 
     // Loaded once: a changed file is not read again.
-    WriteFile(SplitFile(), "[Server]\n2-cn-B-1.1.1.1-80-1-u\n");
+    testsupport::WriteText(SplitFile(), "[Server]\n2-cn-B-1.1.1.1-80-1-u\n");
     Cfg().LoadConfig_Common();
     EXPECT_EQ(Servers().count(2), 0u);
 }
@@ -309,7 +310,7 @@ TEST_F(CConfigSplitTest, DeepLink) {
         SCOPED_TRACE(row.value);
         ResetState();
         std::filesystem::remove(SplitFile());
-        m_errors.clear();
+        m_console.Clear();
         Cfg().SetMultiAreaWorld(EM_MultiAreaWorld::DS_WestLife);
         Cfg().SetMultiAreaWorldInit(row.worldInUse);
         Cfg().SetIsSaveMultiAreaWorld(row.worldKept);

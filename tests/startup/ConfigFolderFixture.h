@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "splash/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
 #include "startup/StartupSeams.h"
+#include "support/FileContents.h"
 #include "support/StartupFixture.h"
 #include "tables/CTBLInfo_Base.h"
 
@@ -25,10 +24,6 @@ class ConfigFolderTest : public testsupport::StartupFixture {
 protected:
     void SetUp() override {
         StartupFixture::SetUp();
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Error) m_errors.push_back(text);
-            });
         TCFC::m_dgOnLog = [this](const std::string& text) { m_fileLog.push_back(text); };
         ResetState();
         WriteLanguageTables();
@@ -36,7 +31,6 @@ protected:
 
     void TearDown() override {
         ResetState();
-        platform::Console::LogMessageReceived().Remove(m_handle);
         StartupFixture::TearDown();
     }
 
@@ -63,25 +57,14 @@ protected:
 
     // A built-in text resource at `path` (no extension), in UTF-8.
     void WriteResource(const std::string& path, const std::string& text) const {
-        WriteFile(m_tmp / ("data/Resources/" + path + ".txt"), text);
-    }
-    static void WriteFile(const std::string& path, const std::string& text) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        testsupport::WriteText(m_tmp / ("data/Resources/" + path + ".txt"), text);
     }
     static std::string ConfigFile(const std::string& name) { return AppPath::ConfigPath() + name; }
 
-    bool HasError(const std::string& part) const {
-        return std::any_of(m_errors.begin(), m_errors.end(),
-                           [&](const std::string& e) { return e.find(part) != std::string::npos; });
-    }
+    bool HasError(const std::string& part) const { return m_console.Has(platform::LogType::Error, part); }
     bool HasFileLog(const std::string& line) const {
         return std::find(m_fileLog.begin(), m_fileLog.end(), line) != m_fileLog.end();
     }
 
-    std::vector<std::string> m_errors;
     std::vector<std::string> m_fileLog;
-
-private:
-    platform::Console::LogMessageEvent::Handle m_handle = 0;
 };

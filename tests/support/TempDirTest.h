@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
@@ -17,17 +15,10 @@ class TempDirTest : public ::testing::Test {
 protected:
     // Creates the folders on the way.
     void Write(const std::string& relative, const std::string& content) const {
-        const std::filesystem::path p = m_tmp.Path() / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
+        WriteText(m_tmp.Path() / relative, content);
     }
     // Empty when the file is missing.
-    std::string Read(const std::string& relative) const {
-        std::ifstream in(m_tmp.Path() / relative, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read(const std::string& relative) const { return ReadText(m_tmp.Path() / relative); }
 
     TempDir m_tmp;
 };

@@ -2,14 +2,12 @@
 // A fixture for the file middle layer and brief tests: engine folders in a
 // fresh temp folder (data = <tmp>/proj/Assets, so built-in resources lie
 // under <tmp>/proj/Assets/Resources), no bundle mode, no preloaded texts,
-// synchronous log records, and the console messages of the test collected.
+// synchronous log records, and the console messages of the test collected
+// (not echoed).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,7 +15,8 @@
 #include "foundation/TCFC.h"
 #include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
-#include "platform/Console.h"
+#include "support/ConsoleCapture.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "tables/CFileMiddle.h"
 #include "update/CResPath.h"
@@ -36,15 +35,9 @@ protected:
         CFileMiddle::Reset();
         MNTBLAsyn::SetRemote(false);
         MNTBLAsyn::ClearAll();
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, platform::LogType) {
-                std::lock_guard lock(m_mutex);
-                m_messages.push_back(text);
-            });
     }
 
     void TearDown() override {
-        platform::Console::LogMessageReceived().Remove(m_handle);
         CFileMiddle::Reset();
         MNTBLAsyn::SetRemote(false);
         MNTBLAsyn::ClearAll();
@@ -53,16 +46,15 @@ protected:
     }
 
     // How many console messages of this test contain `part`.
-    std::size_t Count(const std::string& part) {
-        std::lock_guard lock(m_mutex);
-        return static_cast<std::size_t>(std::count_if(m_messages.begin(), m_messages.end(), [&](const std::string& m) {
-            return m.find(part) != std::string::npos;
-        }));
+    std::size_t Count(const std::string& part) const {
+        const std::vector<std::string> texts = m_console.Texts();
+        return static_cast<std::size_t>(std::count_if(
+            texts.begin(), texts.end(), [&](const std::string& m) { return m.find(part) != std::string::npos; }));
     }
-    bool Logged(const std::string& part) { return Count(part) > 0; }
-    bool LoggedExactly(const std::string& text) {
-        std::lock_guard lock(m_mutex);
-        return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end();
+    bool Logged(const std::string& part) const { return Count(part) > 0; }
+    bool LoggedExactly(const std::string& text) const {
+        const std::vector<std::string> texts = m_console.Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
     // The file of built-in resource `relative` ("config/tbl/T.txt").
@@ -72,12 +64,10 @@ protected:
     }
 
     static std::string WriteFile(const std::string& path, const Bytes& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteBytes(path, bytes);
         return path;
     }
-    static Bytes ReadFile(const std::string& path) { return XTFile::ReadFileBin(path).value_or(Bytes{}); }
+    static Bytes ReadFile(const std::string& path) { return testsupport::ReadBytes(path); }
 
     static Bytes Utf16Bom(const std::string& text) {
         Bytes bytes = {0xFF, 0xFE};
@@ -95,7 +85,5 @@ protected:
 
 private:
     bool m_wasThreadLog = true;
-    platform::Console::LogMessageEvent::Handle m_handle = 0;
-    std::mutex m_mutex;
-    std::vector<std::string> m_messages;
+    testsupport::ConsoleCapture m_console;
 };

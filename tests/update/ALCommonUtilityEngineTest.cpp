@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/Camera.h"
-#include "platform/Console.h"
 #include "platform/GameObject.h"
 #include "platform/LayerMask.h"
 #include "platform/Scene.h"
+#include "support/ConsoleCapture.h"
 #include "update/ALCommonUtility.h"
 
 namespace {
@@ -17,14 +17,7 @@ using platform::Vector3;
 
 class ALCommonUtilityEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Error) errors.push_back(text);
-            });
-    }
     void TearDown() override {
-        platform::Console::LogMessageReceived().Remove(m_handle);
         platform::LayerMask::SetLayerName(8, "");
         platform::SceneManager::Reset();
     }
@@ -45,10 +38,10 @@ protected:
         return object;
     }
 
-    std::vector<std::string> errors;
+    std::vector<std::string> Errors() const { return m_console.Texts(platform::LogType::Error); }
 
 private:
-    platform::Console::LogMessageEvent::Handle m_handle{};
+    testsupport::ConsoleCapture m_console;
 };
 
 }  // namespace
@@ -61,7 +54,7 @@ TEST_F(ALCommonUtilityEngineTest, GetPosByFaceOfAnObject) {
     EXPECT_EQ(ALCommonUtility::GetPosByFace(nullptr, 3.f), Vector3::Zero());
     platform::Object::Destroy(object);
     EXPECT_EQ(ALCommonUtility::GetPosByFace(object, 3.f), Vector3::Zero());
-    EXPECT_EQ(errors, std::vector<std::string>(2, "GetPosByFace obj == null"));
+    EXPECT_EQ(Errors(), std::vector<std::string>(2, "GetPosByFace obj == null"));
 }
 
 TEST_F(ALCommonUtilityEngineTest, GameObjectsWithLayerAreTheNamedRoots) {
@@ -102,5 +95,5 @@ TEST_F(ALCommonUtilityEngineTest, GameObjectsInScreen) {
 
     EXPECT_FALSE(ALCommonUtility::GetGameObjectsInSceen(nullptr, camera));
     EXPECT_FALSE(ALCommonUtility::GetGameObjectsInSceen(&objs, nullptr));
-    EXPECT_EQ(errors, (std::vector<std::string>{"_objs is null", "Main Camera is null"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"_objs is null", "Main Camera is null"}));
 }

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "foundation/TCK.h"
 #include "platform/Console.h"
+#include "support/ConsoleCapture.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ALCommonUtilityJson.h"
 
@@ -18,22 +18,6 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-// Collects the console errors written while it lives.
-class ConsoleErrors {
-public:
-    ConsoleErrors() {
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Error) texts.push_back(text);
-            });
-    }
-    ~ConsoleErrors() { platform::Console::LogMessageReceived().Remove(m_handle); }
-    std::vector<std::string> texts;
-
-private:
-    platform::Console::LogMessageEvent::Handle m_handle;
-};
 
 // Runs a test in one time zone and restores the previous one.
 class TimeZone {
@@ -104,10 +88,11 @@ TEST(ALCommonUtility, CompareWeekValue) {
         SCOPED_TRACE(row.byValue);
         EXPECT_EQ(ALCommonUtility::CompareWeekValue(row.day, static_cast<std::uint8_t>(row.byValue)), row.expected);
     }
-    ConsoleErrors errors;
+    testsupport::ConsoleCapture errors;
     EXPECT_EQ(ALCommonUtility::CompareWeekValue(Monday, 0), 0);
     EXPECT_EQ(ALCommonUtility::CompareWeekValue(Monday, 8), 0);
-    EXPECT_EQ(errors.texts, std::vector<std::string>(2, "ALCommonUtility.CompareWeekValue.else "));
+    EXPECT_EQ(errors.Texts(platform::LogType::Error),
+              std::vector<std::string>(2, "ALCommonUtility.CompareWeekValue.else "));
 }
 
 TEST(ALCommonUtility, NumbersAndFlags) {
@@ -220,43 +205,34 @@ TEST(ALCommonUtility, JsonRoundTripAndErrors) {
     const std::string path = dir / "record.json";
     const Record record{"\xE4\xB8\xAD", 3};
     ALCommonUtility::saveObjectToJsonFile(record, path);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "{\n    \"count\": 3,\n    \"name\": \"\xE4\xB8\xAD\"\n}");
+    const std::string text = testsupport::ReadText(path);
+    EXPECT_EQ(text, "{\n    \"count\": 3,\n    \"name\": \"\xE4\xB8\xAD\"\n}");
     EXPECT_EQ(ALCommonUtility::loadObjectFromJsonFile<Record>(path), record);
-    EXPECT_EQ(ALCommonUtility::loadObjectFromJsonString<Record>(text.str()), record);
+    EXPECT_EQ(ALCommonUtility::loadObjectFromJsonString<Record>(text), record);
 
-    ConsoleErrors errors;
+    testsupport::ConsoleCapture errors;
     EXPECT_FALSE(ALCommonUtility::loadObjectFromJsonFile<Record>(dir / "missing.json"));
     EXPECT_FALSE(ALCommonUtility::loadObjectFromJsonString<Record>("{broken"));
     EXPECT_FALSE(ALCommonUtility::loadObjectFromJsonString<Record>("null"));
     EXPECT_FALSE(ALCommonUtility::loadObjectFromJsonString<Record>("{\"name\": 5}"));
-    EXPECT_EQ(errors.texts, (std::vector<std::string>{"Cannot read data from " + (dir / "missing.json"),
-                                                      "Cannot read data {broken", "Cannot read data null",
-                                                      "Cannot read data {\"name\": 5}"}));
+    EXPECT_EQ(errors.Texts(platform::LogType::Error),
+              (std::vector<std::string>{"Cannot read data from " + (dir / "missing.json"), "Cannot read data {broken",
+                                        "Cannot read data null", "Cannot read data {\"name\": 5}"}));
     EXPECT_THROW(ALCommonUtility::saveObjectToJsonFile(record, dir / "no/such/folder.json"), std::runtime_error);
 }
 
 TEST(ALCommonUtility, CopyFolder) {
     namespace fs = std::filesystem;
     testsupport::TempDir dir;
-    const auto write = [](const fs::path& path, const std::string& text) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-    };
-    const auto read = [](const fs::path& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    write(dir.Path() / "from/a.txt", "a");
-    write(dir.Path() / "from/sub/deep/b.txt", "b");
+    using testsupport::ReadText, testsupport::WriteText;
+    WriteText(dir.Path() / "from/a.txt", "a");
+    WriteText(dir.Path() / "from/sub/deep/b.txt", "b");
     fs::create_directories(dir.Path() / "from/empty");
-    write(dir.Path() / "to/a.txt", "old");
+    WriteText(dir.Path() / "to/a.txt", "old");
 
     ALCommonUtility::CopyFolder(dir / "from", dir / "to");
-    EXPECT_EQ(read(dir.Path() / "to/a.txt"), "a");
-    EXPECT_EQ(read(dir.Path() / "to/sub/deep/b.txt"), "b");
+    EXPECT_EQ(ReadText(dir.Path() / "to/a.txt"), "a");
+    EXPECT_EQ(ReadText(dir.Path() / "to/sub/deep/b.txt"), "b");
     EXPECT_TRUE(fs::is_directory(dir.Path() / "to/empty"));
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "platform/Console.h"
 #include "platform/Player.h"
 #include "platform/Time.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ALDownload.h"
 
@@ -36,15 +36,8 @@ DownloadBytes Pattern(std::size_t size, int seed) {
     return bytes;
 }
 
-void WriteBytes(const fs::path& path, const DownloadBytes& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-DownloadBytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return DownloadBytes(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // Answers every request with the whole body and status 200, as a server
 // that does not know ranges does.
@@ -244,7 +237,7 @@ TEST_F(ALDownloadTest, SingleUnitRetriesAtMostFiveRequests) {
         const std::string name = Name(index++);
         Serve({devserver::ParseFaultRule("/" + name + ":" + c.fault)});
         const std::string target = m_tmp / ("retry/" + name);
-        WriteBytes(target, {1, 2, 3});
+        WriteBytes(target, DownloadBytes{1, 2, 3});
         SingleReport report;
         m_download.Download(Url(name), target, nullptr,
                             [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
@@ -357,7 +350,7 @@ TEST_F(ALDownloadTest, MultiUnitWritesFilesAndRefusesUnmatchedLists) {
 }
 
 TEST_F(ALDownloadTest, WriteFailuresAreReportedWithTheirAddress) {
-    WriteBytes(m_tmp.Path() / "blocker", {1});  // a file where a folder is needed
+    WriteBytes(m_tmp.Path() / "blocker", DownloadBytes{1});  // a file where a folder is needed
     const std::string blocked = m_tmp / "blocker/x.bin";
     SingleReport single;
     m_download.Download(Url(Name(0)), blocked, nullptr,

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Console.h"
+#include "support/ConsoleCapture.h"
 #include "support/TempDirTest.h"
 #include "update/ALBundleFileCompare.h"
 #include "update/ALFileCompareMgr.h"
@@ -23,25 +22,13 @@ namespace {
 
 class ReleaseCompareTest : public testsupport::TempDirTest {
 protected:
-    void SetUp() override {
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Error) m_errors.push_back(text);
-            });
-    }
-    void TearDown() override { platform::Console::LogMessageReceived().Remove(m_handle); }
-
     std::vector<std::string> FilesUnder(const std::string& relative) const {
         std::vector<std::string> out;
         for (const std::string& f : ALUpdateUtils::CollectFiles(m_tmp / relative))
             out.push_back(fs::path(f).lexically_relative(m_tmp.Path() / relative).generic_string());
         return out;
     }
-    bool LoggedError(const std::string& text) const {
-        for (const std::string& e : m_errors)
-            if (e.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool LoggedError(const std::string& text) const { return m_console.Has(platform::LogType::Error, text); }
     bool RunJob(const std::string& target = "1.0.1") {
         ALBundleFileCompare job;
         job.InitCompareData(m_tmp / "old", m_tmp / "new", "pkg", m_tmp / "out", target);
@@ -64,8 +51,7 @@ protected:
         Write("new/LocalVersion.txt", "1.0.1");
     }
 
-    std::vector<std::string> m_errors;
-    platform::Console::LogMessageEvent::Handle m_handle{};
+    testsupport::ConsoleCapture m_console;
 };
 
 TEST_F(ReleaseCompareTest, JobWritesUpdateListCheckListAndStepFiles) {
@@ -75,7 +61,7 @@ TEST_F(ReleaseCompareTest, JobWritesUpdateListCheckListAndStepFiles) {
     EXPECT_EQ(Read("out/CheckList.txt"), "added/n.txt   added/n.txt\nsub/chg.bin   sub/chg.bin\ngone.txt   gone.txt\n");
     EXPECT_EQ(FilesUnder("out/1.0.1"), (std::vector<std::string>{"added/n.txt", "sub/chg.bin"}));
     EXPECT_EQ(Read("out/1.0.1/sub/chg.bin"), "new!");
-    EXPECT_TRUE(m_errors.empty());
+    EXPECT_EQ(m_console.Count(platform::LogType::Error), 0);
 }
 
 TEST_F(ReleaseCompareTest, RerunReplacesOutputsAndDropsStaleStepFiles) {
@@ -135,10 +121,10 @@ TEST_F(ReleaseCompareTest, CheckListNamesAndPathTexts) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.in);
-        m_errors.clear();
+        m_console.Clear();
         EXPECT_EQ(ALBundleFileCompare::GetFilePath(row.in), row.out);
         if (row.error.empty())
-            EXPECT_TRUE(m_errors.empty());
+            EXPECT_EQ(m_console.Count(platform::LogType::Error), 0);
         else
             EXPECT_TRUE(LoggedError(row.error));
     }
@@ -159,7 +145,7 @@ TEST_F(ReleaseCompareTest, BatchRunsEveryJobPastAFailingOne) {
 TEST_F(ReleaseCompareTest, BatchWithoutRowsRunsNothing) {
     for (const std::string text : {"", "OldVersionDir\tNewVersionDir\tPackageName\tExportDir\tTargetVersion\n"}) {
         SCOPED_TRACE(text);
-        m_errors.clear();
+        m_console.Clear();
         Write("jobs.tsv", text);
         EXPECT_FALSE(ALFileCompareMgr::GetIns().BatchCompare(m_tmp / "jobs.tsv"));
         EXPECT_TRUE(ALFileCompareMgr::GetIns().Jobs().empty());

@@ -23,6 +23,7 @@
 #include "platform/DesktopAndroidHost.h"
 #include "platform/HostMessages.h"
 #include "platform/PlayerFixture.h"
+#include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ABUpdateManager.h"
 #include "update/CResPath.h"
@@ -48,15 +49,8 @@ inline void MakeZip(const std::string& path, const Entries& entries) {
     ASSERT_EQ(zip_close(archive), 0);
 }
 
-inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::ReadText;
+using testsupport::WriteText;
 
 // The stream version file as the build writes it: a mark, then UTF-16LE.
 inline std::string StreamVersionBytes(const std::string& text) {
