@@ -26,6 +26,7 @@
 #include "startup/CConfigSplit.h"
 #include "startup/Config_HybridPre.h"
 #include "startup/StartupSeams.h"
+#include "support/PathCaches.h"
 #include "support/TempDir.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/AppPath.h"
@@ -99,11 +100,7 @@ protected:
         StartupSeams::SetChannelConfigDir(nullptr);
     }
 
-    static void ResetCaches() {
-        AppPath::ResetCache();
-        CResPath::ResetCache();
-        XTAppPath::ResetCache();
-    }
+    static void ResetCaches() { testsupport::ResetPathCaches(); }
 
     testsupport::TempDir m_tmp;
     platform::test::LogCapture m_console;

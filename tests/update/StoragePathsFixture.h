@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Application.h"
+#include "support/PathCaches.h"
 #include "update/AppPath.h"
 #include "update/CResPath.h"
 #include "update/XTAppPath.h"
@@ -48,11 +49,7 @@ protected:
         ResetCaches();
     }
 
-    static void ResetCaches() {
-        AppPath::ResetCache();
-        CResPath::ResetCache();
-        XTAppPath::ResetCache();
-    }
+    static void ResetCaches() { testsupport::ResetPathCaches(); }
 
 private:
     platform::RuntimePlatform m_platform{};
