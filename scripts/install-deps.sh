@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libprotobuf-dev protobuf-compiler
   libcpp-httplib-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx-light curl unzip
+  nginx-light curl unzip zip
 )
 
 missing=()
