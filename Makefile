@@ -2,6 +2,8 @@
 # installs the Debian packages the build needs.
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
+# CI sets WERROR=ON so that a warning fails the build.
+WERROR ?= OFF
 
 .PHONY: deps demo test test-asan bench build clean
 
@@ -9,7 +11,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPREFLIGHT_WERROR=$(WERROR)
 	cmake --build build/test -j $(JOBS)
 
 # Runs the start-up against the local server (see scripts/demo.sh; player
@@ -21,7 +23,7 @@ test: build
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPREFLIGHT_SANITIZE=ON
+	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPREFLIGHT_SANITIZE=ON -DPREFLIGHT_WERROR=$(WERROR)
 	cmake --build build/asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/asan --output-on-failure -j $(JOBS)

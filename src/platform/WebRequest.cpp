@@ -152,7 +152,7 @@ void WebRequest::Abort() {
 float WebRequest::DownloadProgress() const {
     if (m_bDone && m_strError.empty()) return 1.f;
     if (m_nContentLength <= 0) return 0.f;
-    return std::min(1.f, static_cast<float>(static_cast<double>(m_nDownloadedBytes) / m_nContentLength));
+    return std::min(1.f, static_cast<float>(static_cast<double>(m_nDownloadedBytes) / static_cast<double>(m_nContentLength)));
 }
 
 std::string WebRequest::ResponseHeader(std::string_view name) const {

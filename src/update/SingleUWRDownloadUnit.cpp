@@ -50,7 +50,7 @@ bool FileDownloadHandler::operator()(const std::uint8_t* data, std::size_t count
         ReceiveContentLength();
     }
     offset += static_cast<std::int64_t>(count);
-    const float fProgress = length > 0 ? static_cast<float>(static_cast<double>(offset) / length) : 0.0f;
+    const float fProgress = length > 0 ? static_cast<float>(static_cast<double>(offset) / static_cast<double>(length)) : 0.0f;
     return dgReceiveData(data, count, fProgress);
 }
 

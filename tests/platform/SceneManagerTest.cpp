@@ -75,9 +75,9 @@ TEST_F(SceneManagerTest, FindObjectsOfTypeSkipsInactiveAndDestroyed) {
     GameObject* inactive = GameObject::Create("b");
     inactive->AddComponent<Marker>();
     inactive->SetActive(false);
-    GameObject* destroyed = GameObject::Create("c");
-    destroyed->AddComponent<Marker>();
-    Object::Destroy(destroyed);
+    GameObject* gone = GameObject::Create("c");
+    gone->AddComponent<Marker>();
+    Object::Destroy(gone);
 
     const auto markers = Object::FindObjectsOfType<Marker>();
     ASSERT_EQ(markers.size(), 1u);

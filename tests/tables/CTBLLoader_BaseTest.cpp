@@ -89,7 +89,7 @@ TEST(CTBLLoader_Base, IdAndKeyIndexes) {
 
 TEST(CTBLLoader_Base, LoadFromMemDropsEitherMark) {
     const std::string text = "A\tB\r\n1\t2\r\n";
-    for (const std::uint8_t first : {0xFF, 0xFE}) {
+    for (const std::uint8_t first : {std::uint8_t{0xFF}, std::uint8_t{0xFE}}) {
         CTBLLoader_Base::Bytes bytes = {first, static_cast<std::uint8_t>(first == 0xFF ? 0xFE : 0xFF)};
         const auto body = encoding::Utf8ToUtf16Le(text);
         bytes.insert(bytes.end(), body.begin(), body.end());

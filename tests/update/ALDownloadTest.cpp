@@ -294,7 +294,7 @@ TEST_F(ALDownloadTest, MultiUnitCountsEveryRequestTowardsTheLimit) {
         ASSERT_TRUE(RunUntil([&] { return report.calls > 0; }));
         Frame(0.0);
         EXPECT_EQ(report.calls, 1);
-        EXPECT_LE(lastProgress, 1.0f / c.count + 1e-6f);  // completed addresses are not added
+        EXPECT_LE(lastProgress, 1.0f / static_cast<float>(c.count) + 1e-6f);  // completed addresses are not added
         if (c.failing >= 0) {
             EXPECT_FALSE(report.bytes);
             EXPECT_EQ(report.failedUrl, urls[c.failing]);

@@ -38,7 +38,7 @@ using ExtractionTest = UpdateManagerTest;
 
 TEST_F(ExtractionTest, UnpacksFilesAndFoldersWithProgressByBytes) {
     Entries entries{{"empty/", ""}, {"top.txt", "top"}, {"a/b/deep.bin", std::string(10000, 'x')}, {"a/zero.txt", ""}};
-    for (int i = 0; i < 30; ++i) entries.emplace_back("many/f" + std::to_string(i), std::string(1000 + i, 'a' + i % 26));
+    for (int i = 0; i < 30; ++i) entries.emplace_back("many/f" + std::to_string(i), std::string(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26)));
     const std::string zipPath = m_dir / "step.zip";
     MakeZip(zipPath, entries);
 
