@@ -10,11 +10,10 @@
 #include "startup/CConfigSplit.h"
 #include "foundation/IniComponent.h"
 #include "tables/EM_Language.h"
+#include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
 
 namespace {
-
-std::function<std::string()> g_localResVersion;
 
 constexpr std::string_view kPopupMarker = "[ModalPopup]";
 
@@ -97,10 +96,6 @@ std::optional<EM_UpdateRule> ParseEM_UpdateRule(std::string_view text) {
     return std::nullopt;
 }
 
-void VersionService::SetLocalResVersionSource(std::function<std::string()> source) {
-    g_localResVersion = std::move(source);
-}
-
 CAppCoreSettings* VersionService::CoreSettings() { return CAppCore::Inst(); }
 
 bool VersionService::VersionCheckNew(emVersionType emType, const std::string& headerName) {
@@ -109,7 +104,7 @@ bool VersionService::VersionCheckNew(emVersionType emType, const std::string& he
     if (parts.size() <= 1) return !m_Version[index];
     std::string version;
     if (emType == emVersionType::Res) {
-        version = g_localResVersion ? g_localResVersion() : std::string();
+        version = ABUpdateManager::_LocalResVersion();
     } else if (const CAppCoreSettings* core = CoreSettings()) {
         version = core->_APPVERTION_;
     }
