@@ -75,7 +75,7 @@ TEST_F(VersionFileTest, EverySectionKind) {
              return s.m_eServerRule == EM_UpdateRule::emIgnorePublic &&
                     s.m_eNoticeRule == EM_UpdateRule::emMainPublic;
          }},
-        {"[ UpdateRule - 1.0.3 ]\ns-emIgnorePublic-n-1",
+        {"[UpdateRule-1.0.3]\ns-emIgnorePublic-n-1",
          [](auto& s) { return s.m_eServerRule == EM_UpdateRule::emIgnorePublic; }},
         {"[Translator]\n7-Sieben\nEND", [](auto& s) { return s.m_bIsLoadTranslator && s.m_mTranslator.count(7); }},
         {"[UploadClientLog]\nTRUE", [](auto& s) { return s.UploadClientLogVer()->bUploadClientLog; }},
@@ -118,9 +118,11 @@ TEST_F(VersionFileTest, VersionTests) {
         {"1.0.10", "[apk-1.0.0-1.0.9]\nA-u-f-v-s-m-p", nullptr},
         {"1.0.5", "[apk-1.0.0-bad]\nA-u-f-v-s-m-p", nullptr},  // a malformed bound never applies
         {"1.0.3", "[apk-1.0.3.0]\nA-u-f-v-s-m-p", nullptr},    // two parts compare as text
-        {"1.0.3", "[ apk - 1.0.3 ]\nA-u-f-v-s-m-p\n[apk]\nB-u-f-v-s-m-p", "A"},  // header parts are trimmed
-        {"1.0.9", "[apk -1.0.0 -  1.0.9\t]\nA-u-f-v-s-m-p", "A"},
-        {"1.0.10", "[apk- 1.0.0 - 1.0.9 ]\nA-u-f-v-s-m-p", nullptr},
+        // Header parts keep their blanks, unlike content parts.
+        {"1.0.3", "[ apk-1.0.3]\nA-u-f-v-s-m-p\n[apk]\nB-u-f-v-s-m-p", "B"},  // names no kind
+        {"1.0.3", "[apk- 1.0.3]\nA-u-f-v-s-m-p", nullptr},                   // not the version text
+        {"1.0.5", "[apk-1.0.0-1.0.9 ]\nA-u-f-v-s-m-p", nullptr},               // a bound that is no version
+        {"1.0.3", "[apk -1.0.3]\nA-u-f-v-s-m-p", "A"},                       // the kind is a prefix
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.app) + " " + row.file);
