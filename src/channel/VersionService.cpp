@@ -21,7 +21,14 @@
 
 namespace {
 
-std::string BodyText(const platform::WebRequest& request) { return encoding::DecodeByBom(request.Data()); }
+// Version and notice files are UTF-16 little-endian whatever their first
+// bytes. A leading mark is dropped, so a first line that is a section header
+// still reads as one.
+std::string BodyText(const platform::WebRequest& request) {
+    const std::vector<std::uint8_t>& data = request.Data();
+    const std::size_t mark = encoding::DetectBom(data.data(), data.size()) == encoding::Bom::Utf16Le ? 2 : 0;
+    return encoding::Utf16LeToUtf8(data.data() + mark, data.size() - mark);
+}
 
 float Since(float started) { return platform::Time::RealtimeSinceStartup() - started; }
 
@@ -50,7 +57,15 @@ void VersionService::ApplyUrlFile() {
     const std::string path = AppPath::ConfigPath() + "URL.txt";
     CAppCoreSettings* core = CoreSettings();
     if (!core || !XTFile::ExistFile(path)) return;
-    const auto text = XTFile::ReadFileText(path);
+    std::optional<std::string> text;
+    try {
+        text = XTFile::ReadFileText(path);
+    } catch (const std::exception& e) {
+        // The override is optional: a file that cannot be read leaves the
+        // core's addresses as they are.
+        TCK::TWARNING(std::string("URL.txt ignored: ") + e.what());
+        return;
+    }
     if (!text) return;
     std::string* target = nullptr;
     ForEachIniLine(*text, [&](bool bSection, const std::string& line) {
@@ -123,6 +138,12 @@ platform::Routine VersionService::DownLoadVerFile(OnComFunc dgCheckOver) {
         // stand in for any the file did not give, and state 1 hears why.
         LogPlayerDataWithType("UPDATEINI_ERROR");
         Fallback(dgCheckOver, "Update.ini unreadable: " + m_strParseError);
+        co_return;
+    }
+    if (!m_apkVersion && !m_resVersion) {
+        // An empty or foreign answer must not pass for "nothing to update".
+        LogPlayerDataWithType("UPDATEINI_ERROR");
+        Fallback(dgCheckOver, "Update.ini gives neither a package nor a resource record");
         co_return;
     }
     if (!m_apkVersion || !m_resVersion) {

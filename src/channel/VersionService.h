@@ -5,7 +5,6 @@
 // the start-up and the game logic read, and falls back to the local servers.
 
 #include <array>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +46,9 @@ public:
     bool AnalyticPublicVersion(const std::string& text);
     const std::string& LastParseError() const { return m_strParseError; }
 
+    // Whether a section applies: Res sections are tested against the update
+    // manager's local resource version ("0.0.0" without a manager), the
+    // others against the core's app version.
     bool VersionCheckNew(emVersionType emType, const std::string& headerName);
 
     // False (after the error record "Same SeverID ::<id>") for a repeated id.
@@ -81,10 +83,6 @@ public:
     // "http://" + host + "/" + dir + file + the escaped local date and time:
     // the start-up's fetches end `file` with "?nocache=" so no cache answers.
     static std::string FileUrl(const std::string& host, const std::string& dir, const std::string& file);
-
-    // The local resource version the "ResVer" sections are tested against;
-    // set by the resource-version owner (empty until then).
-    static void SetLocalResVersionSource(std::function<std::string()> source);
 
     std::map<int, CTranslator> m_mTranslator;
     bool m_bIsLoadTranslator = false;

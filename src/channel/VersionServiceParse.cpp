@@ -10,11 +10,10 @@
 #include "startup/CConfigSplit.h"
 #include "foundation/IniComponent.h"
 #include "tables/EM_Language.h"
+#include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
 
 namespace {
-
-std::function<std::string()> g_localResVersion;
 
 constexpr std::string_view kPopupMarker = "[ModalPopup]";
 
@@ -26,6 +25,10 @@ std::vector<std::string> Parts(std::string_view text, char sep) {
     }
     return parts;
 }
+
+// A header keeps the blanks of its parts: " apk" names no kind and "1.0.3 "
+// is not the version 1.0.3. Only content parts are trimmed.
+std::vector<std::string> HeaderParts(std::string_view name) { return strutil::Split(name, '-', true); }
 
 std::string Malformed(std::string_view what, std::string_view line) {
     return "malformed " + std::string(what) + " line: " + std::string(line);
@@ -97,19 +100,15 @@ std::optional<EM_UpdateRule> ParseEM_UpdateRule(std::string_view text) {
     return std::nullopt;
 }
 
-void VersionService::SetLocalResVersionSource(std::function<std::string()> source) {
-    g_localResVersion = std::move(source);
-}
-
 CAppCoreSettings* VersionService::CoreSettings() { return CAppCore::Inst(); }
 
 bool VersionService::VersionCheckNew(emVersionType emType, const std::string& headerName) {
-    const auto parts = Parts(headerName, '-');
+    const auto parts = HeaderParts(headerName);
     const auto index = static_cast<std::size_t>(emType);
     if (parts.size() <= 1) return !m_Version[index];
     std::string version;
     if (emType == emVersionType::Res) {
-        version = g_localResVersion ? g_localResVersion() : std::string();
+        version = ABUpdateManager::_LocalResVersion();
     } else if (const CAppCoreSettings* core = CoreSettings()) {
         version = core->_APPVERTION_;
     }
@@ -190,7 +189,7 @@ VersionService::Kind VersionService::HeaderKind(const std::string& name, bool bP
          emVersionType::UpdateResFileSizeTotalLimit, false},
         {"MaintainDesc", Kind::MaintainDesc, std::nullopt, true},
     };
-    const auto parts = Parts(name, '-');
+    const auto parts = HeaderParts(name);
     const std::string first = parts.empty() ? std::string() : parts[0];
     for (const Row& row : kKinds) {
         if (!strutil::StartsWith(first, row.prefix)) continue;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "startup/CAppCore.h"
 #include "startup/ConfigFolderFixture.h"
 #include "support/FileContents.h"
+#include "update/ABUpdateManager.h"
 
 namespace {
 
@@ -37,10 +39,6 @@ protected:
     void SetUp() override {
         ConfigFolderTest::SetUp();
         m_service.settings._APPVERTION_ = "1.0.3";
-    }
-    void TearDown() override {
-        VersionService::SetLocalResVersionSource(nullptr);
-        ConfigFolderTest::TearDown();
     }
     bool Parse(const std::string& text) { return m_service.AnalyticVersion(text); }
 
@@ -72,6 +70,13 @@ TEST_F(VersionFileTest, EverySectionKind) {
              return s.m_eServerRule == EM_UpdateRule::emMainPublic &&
                     s.m_eNoticeRule == EM_UpdateRule::emIgnorePublic;
          }},
+        {"[UpdateRule]\nserver - 2 - notice - emMainPublic ",
+         [](auto& s) {
+             return s.m_eServerRule == EM_UpdateRule::emIgnorePublic &&
+                    s.m_eNoticeRule == EM_UpdateRule::emMainPublic;
+         }},
+        {"[UpdateRule-1.0.3]\ns-emIgnorePublic-n-1",
+         [](auto& s) { return s.m_eServerRule == EM_UpdateRule::emIgnorePublic; }},
         {"[Translator]\n7-Sieben\nEND", [](auto& s) { return s.m_bIsLoadTranslator && s.m_mTranslator.count(7); }},
         {"[UploadClientLog]\nTRUE", [](auto& s) { return s.UploadClientLogVer()->bUploadClientLog; }},
         {"[UploadClientLog]\nmaybe", [](auto& s) { return !s.UploadClientLogVer()->bUploadClientLog; }},
@@ -113,6 +118,11 @@ TEST_F(VersionFileTest, VersionTests) {
         {"1.0.10", "[apk-1.0.0-1.0.9]\nA-u-f-v-s-m-p", nullptr},
         {"1.0.5", "[apk-1.0.0-bad]\nA-u-f-v-s-m-p", nullptr},  // a malformed bound never applies
         {"1.0.3", "[apk-1.0.3.0]\nA-u-f-v-s-m-p", nullptr},    // two parts compare as text
+        // Header parts keep their blanks, unlike content parts.
+        {"1.0.3", "[ apk-1.0.3]\nA-u-f-v-s-m-p\n[apk]\nB-u-f-v-s-m-p", "B"},  // names no kind
+        {"1.0.3", "[apk- 1.0.3]\nA-u-f-v-s-m-p", nullptr},                   // not the version text
+        {"1.0.5", "[apk-1.0.0-1.0.9 ]\nA-u-f-v-s-m-p", nullptr},               // a bound that is no version
+        {"1.0.3", "[apk -1.0.3]\nA-u-f-v-s-m-p", "A"},                       // the kind is a prefix
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.app) + " " + row.file);
@@ -135,9 +145,14 @@ TEST_F(VersionFileTest, AMaintenanceSectionShareTheServerTest) {
     EXPECT_TRUE(m_service.m_mapServerData.empty());
 }
 
-TEST_F(VersionFileTest, ResVerIsTestedAgainstTheLocalResourceVersion) {
-    VersionService::SetLocalResVersionSource([] { return std::string("2.0.0"); });
-    ASSERT_TRUE(Parse("[ResVer-1.0.3]\n1-http://app\n[ResVer-2.0.0]\n2-http://res\n"));
+TEST_F(VersionFileTest, ResVerIsTestedAgainstTheUpdateManagersLocalResourceVersion) {
+    // The manager reads the installed version from its local version file.
+    auto* manager = platform::GameObject::Create("Update")->AddComponent<ABUpdateManager>();
+    manager->SaveLocalVersion("2.0.0");
+    manager->ParseLocalVersion();
+    ASSERT_TRUE(Parse("[ResVer-1.0.3]\n1-http://app\n[ResVer-2.0.0]\n2-http://res\n[ResVer]\n3-http://any\n"
+                      "[ResVer-1.0.0-1.9.9]\n4-http://below\n"));
+    EXPECT_EQ(m_service.RESVERSION()->SupportMaxVer, "2");
     EXPECT_EQ(m_service.RESVERSION()->URL, "http://res");
 }
 
@@ -341,11 +356,17 @@ protected:
         ConfigFolderTest::TearDown();
     }
 
-    // A file of the server in the UTF-16 little-endian form with its mark.
-    void Serve(const std::string& name, const std::string& text, const std::string& folder = "gf") {
-        encoding::Bytes bytes{0xFF, 0xFE};
+    enum class Mark { With, Without };
+    // A file of the server in the UTF-16 little-endian form, by default with its mark.
+    void Serve(const std::string& name, const std::string& text, const std::string& folder = "gf",
+               Mark mark = Mark::With) {
+        encoding::Bytes bytes;
+        if (mark == Mark::With) bytes.assign(std::begin(encoding::kUtf16LeBom), std::end(encoding::kUtf16LeBom));
         const auto body = encoding::Utf8ToUtf16Le(text);
         bytes.insert(bytes.end(), body.begin(), body.end());
+        ServeBytes(name, bytes, folder);
+    }
+    void ServeBytes(const std::string& name, std::span<const std::uint8_t> bytes, const std::string& folder = "gf") {
         testsupport::WriteBytes(m_tmp.Path() / "server" / folder / name, bytes);
     }
 
@@ -365,6 +386,8 @@ protected:
         EXPECT_EQ(calls, 1);
         return result;
     }
+
+    std::filesystem::path UpdateIni() const { return m_tmp.Path() / "server/gf/Update.ini"; }
 
     CAppCoreSettings m_settings;
     std::unique_ptr<devserver::DevServer> m_server;
@@ -389,8 +412,76 @@ TEST_F(VersionCheckTest, ReadsTheUtf16VersionAndNoticeFiles) {
     EXPECT_TRUE(HasFileLog("▲▲▲Notice.ini Private Suc !!"));
 }
 
+TEST_F(VersionCheckTest, VersionAndNoticeFilesAreUtf16WithOrWithoutTheirMark) {
+    // Each file starts with a section header, which a mark left in the first
+    // line would hide.
+    m_channel->m_strPublic = m_settings._UPDATEINIURL_ + "/pub";
+    for (const Mark mark : {Mark::With, Mark::Without}) {
+        SCOPED_TRACE(mark == Mark::With ? "with the mark" : "without a mark");
+        m_channel->m_mapServerData.clear();
+        m_channel->m_lstServerNotice.clear();
+        m_channel->m_resVersion.reset();
+        Serve("Update.ini", "[ResVer]\n1.0.9-http://res\n[Server]\n1-cn-Erster-h-1-1-u\n", "gf", mark);
+        Serve("Notice.ini", "[Info]\nTag\nTitel \u00fc\n", "gf", mark);
+        Serve("Update.ini", "[Server]\n2-cn-\u00d6ffentlich-h-1-1-u\n", "pub", mark);
+        Serve("Notice.ini", "[Info]\nPublicTag\n", "pub", mark);
+        EXPECT_EQ(Check(), std::nullopt);
+        ASSERT_TRUE(m_channel->RESVERSION());
+        EXPECT_EQ(m_channel->RESVERSION()->SupportMaxVer, "1.0.9");
+        ASSERT_EQ(m_channel->EnumServerData().count(2), 1u);
+        EXPECT_EQ(m_channel->EnumServerData().at(2).strServerName, "\u00d6ffentlich");
+        ASSERT_EQ(m_channel->m_lstServerNotice.size(), 2u);
+        EXPECT_EQ(m_channel->m_lstServerNotice[0].strTagName, "Tag");
+        EXPECT_EQ(m_channel->m_lstServerNotice[0].strTitle, "Titel \u00fc");
+        EXPECT_EQ(m_channel->m_lstServerNotice[1].strTagName, "PublicTag");
+    }
+}
+
+TEST_F(VersionCheckTest, OneOfTheTwoRecordsIsEnough) {
+    const char* files[] = {"[apk]\n1.0.3-null-a.apk-103-1M-m-Android\n", "[ResVer]\n1.0.9-http://res\n"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        m_channel->m_apkVersion.reset();
+        m_channel->m_resVersion.reset();
+        Serve("Update.ini", file);
+        EXPECT_EQ(Check(), std::nullopt);
+        EXPECT_TRUE(HasFileLog("▲▲▲Update.ini Private Suc !!"));
+    }
+}
+
+TEST_F(VersionCheckTest, AnAddressFileThatCannotBeReadIsIgnored) {
+    Serve("Update.ini", "[Lock]\n1\n[ResVer]\n1-http://r\n");
+    const std::string host = m_settings._UPDATEINIURL_;
+    const std::filesystem::path file = ConfigFile("URL.txt");
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a folder", [&] { std::filesystem::create_directories(file); }},
+        // A regular file whose size cannot be read, even by a privileged user.
+        {"a file that cannot be sized", [&] { std::filesystem::create_symlink("/proc/self/mem", file); }},
+        {"a file nobody may read",  // a privileged user still reads it: it names the same server
+         [&] {
+             testsupport::WriteText(file, "[UPDATEINIURL]\n" + host + "\n");
+             std::filesystem::permissions(file, std::filesystem::perms::none);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(file);
+        m_channel->m_bLock = false;
+        row.make();
+        EXPECT_EQ(Check(), std::nullopt);  // the check ends once and reads the core's address
+        EXPECT_TRUE(m_channel->m_bLock);
+        EXPECT_EQ(m_settings._UPDATEINIURL_, host);
+    }
+    std::filesystem::remove_all(file);
+}
+
 TEST_F(VersionCheckTest, PublicFilesMergeAndNeverFailTheCheck) {
-    Serve("Update.ini", "[UpdateRule]\ns-emMainPublic-n-emMainPrivate\n[Server]\n1-cn-Private-h-1-1-u\n");
+    Serve("Update.ini",
+          "[UpdateRule]\ns-emMainPublic-n-emMainPrivate\n[Server]\n1-cn-Private-h-1-1-u\n[ResVer]\n1-http://r\n");
     Serve("Notice.ini", "[Info]\nPrivateTag\n");
     m_channel->m_strPublic = m_settings._UPDATEINIURL_ + "/pub";
     Serve("Update.ini", "[Server]\n1-cn-Public-h-1-1-u\n[Lock]\n1\n", "pub");
@@ -408,6 +499,7 @@ TEST_F(VersionCheckTest, PublicFilesMergeAndNeverFailTheCheck) {
 }
 
 TEST_F(VersionCheckTest, FailuresEndTheCheckWithTheLocalServers) {
+    static constexpr const char* kNoRecords = "neither a package nor a resource record";
     struct Row {
         const char* name;
         std::function<void()> arrange;
@@ -425,12 +517,19 @@ TEST_F(VersionCheckTest, FailuresEndTheCheckWithTheLocalServers) {
         {"repeated translator id",
          [this] { Serve("Update.ini", "[Translator]\n3-Drei\n3-Three\n"); },
          "repeated translator id 3"},
+        {"empty version file", [this] { ServeBytes("Update.ini", {}); }, kNoRecords},
+        {"a lone byte-order mark", [this] { Serve("Update.ini", ""); }, kNoRecords},
+        {"random bytes",
+         [this] { ServeBytes("Update.ini", std::vector<std::uint8_t>{0x13, 0x37, 0xC0, 0xDE, 0x00, 0xD8, 0x7F}); },
+         kNoRecords},
+        {"a UTF-8 file", [this] { testsupport::WriteText(UpdateIni(), "[apk]\n1.0.4-u-f-v-1M-m-p\n"); }, kNoRecords},
+        {"servers only", [this] { Serve("Update.ini", "[Server]\n1-cn-A-h-1-1-u\n"); }, kNoRecords},
         {"no update-file record for the language",  // last: the record list stays empty
          [] { CTBLInfo_BaseStatic::Inst().m_mMultilingualShow.clear(); }, "no update-file record"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::filesystem::remove(m_tmp.Path() / "server/gf/Update.ini");
+        std::filesystem::remove(UpdateIni());
         m_channel->m_mapServerData.clear();
         m_channel->m_mTranslator.clear();
         m_settings._UPDATEINIURL_ = "127.0.0.1:" + std::to_string(m_server->Port());
@@ -462,7 +561,7 @@ TEST_F(VersionCheckTest, ASilentServerTimesOutAfterTenSeconds) {
 }
 
 TEST_F(VersionCheckTest, TheAddressFileOverridesTheCoreSettings) {
-    Serve("Update.ini", "[Lock]\n1\n");
+    Serve("Update.ini", "[Lock]\n1\n[ResVer]\n1-http://r\n");
     const std::string host = m_settings._UPDATEINIURL_;
     m_settings._UPDATEINIURL_ = "192.0.2.1:9";  // unreachable: the file must win
     testsupport::WriteText(ConfigFile("URL.txt"),
