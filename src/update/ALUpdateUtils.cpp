@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <system_error>
 
+#include "foundation/TCK.h"
 #include "platform/StringUtil.h"
 #include "platform/TextEncoding.h"
+#include "update/ABResVersions.h"
 #include "update/ALCommonUtility.h"
 #include "update/PathJoin.h"
 #include "update/XTAppPath.h"
@@ -107,6 +110,45 @@ void ALUpdateUtils::CompareDirectory(std::vector<std::string>& additions, std::v
     }
     additions.insert(additions.end(), dstFiles.begin(), dstFiles.end());
     deletions.insert(deletions.end(), srcFiles.begin(), srcFiles.end());
+}
+
+// ---- version lists ----
+
+std::vector<std::string> ALUpdateUtils::ParseVersionList(std::string_view text) { return ABVersionList::SplitLines(text); }
+
+std::vector<std::string> ALUpdateUtils::ParseNeedUpdateVersion(const std::vector<std::string>& list,
+                                                               std::string_view szLocal, std::string_view szRemote) {
+    std::vector<std::string> versions;
+    for (const ST_VersionStep& step : ABVersionList::StepsBetween(list, szLocal, szRemote))
+        versions.push_back(step.szVersion);
+    return versions;
+}
+
+std::vector<std::string> ALUpdateUtils::ParseNeedUpdateVersionOne(const std::vector<std::string>& list,
+                                                                  std::string_view szLocal, std::string_view szRemote) {
+    std::vector<std::string> lines = ABVersionList::LinesBetween(list, szLocal, szRemote);
+    lines.resize(std::min<std::size_t>(lines.size(), 1));
+    return lines;
+}
+
+std::string ALUpdateUtils::ParseNeedUpdateVersionZipSizeOne(const std::vector<std::string>& list,
+                                                            std::string_view szLocal, std::string_view szRemote) {
+    const std::vector<std::string> first = ParseNeedUpdateVersionOne(list, szLocal, szRemote);
+    const ST_VersionStep step = first.empty() ? ST_VersionStep{} : ABVersionList::ParseLine(first.front());
+    return step.bHasSize ? TransSize(step.nSize) : "UnKnow";
+}
+
+int ALUpdateUtils::GetUpdateVersionSizeTotal(const std::vector<std::string>& list, std::string_view szLocal,
+                                             std::string_view szRemote) {
+    // Summed wide and capped, so many large steps cannot overflow the int.
+    std::int64_t total = 0;
+    for (const ST_VersionStep& step : ABVersionList::StepsBetween(list, szLocal, szRemote)) total += step.nSize;
+    return static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
+}
+
+std::string ALUpdateUtils::ParseNeedUpdateVersionSize(const std::vector<std::string>& list, std::string_view szLocal,
+                                                      std::string_view szRemote) {
+    return TransSize(GetUpdateVersionSizeTotal(list, szLocal, szRemote));
 }
 
 // ---- update lists, sizes and speeds ----

@@ -1,10 +1,12 @@
 #pragma once
-// ALUpdateUtils: folder comparisons of the release tooling: the differences
-// of two folders as relative paths, every file of a tree, and whether two
-// files hold the same bytes.
+// ALUpdateUtils: the queries of a resource update over the version list,
+// the steps' update lists, size and speed texts; and the folder comparisons
+// of the release tooling (the differences of two folders as relative paths,
+// every file of a tree, whether two files hold the same bytes).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "update/ALUpdateUnit.h"
@@ -23,6 +25,26 @@ public:
     // Same length and same bytes. A missing or unreadable file is never the same.
     static bool IsSameFile(const std::string& path1, const std::string& path2);
     static bool MatchPattern(const std::string& name, const std::string& pattern);
+
+    // ---- version lists (the line and range rules of ABVersionList) ----
+    // The lines of a version list.
+    static std::vector<std::string> ParseVersionList(std::string_view text);
+    // Over the steps from local to remote (local < v <= remote), in list order:
+    // their versions;
+    static std::vector<std::string> ParseNeedUpdateVersion(const std::vector<std::string>& list,
+                                                           std::string_view szLocal, std::string_view szRemote);
+    // the first one's whole line as a one-element list, empty without a step;
+    static std::vector<std::string> ParseNeedUpdateVersionOne(const std::vector<std::string>& list,
+                                                              std::string_view szLocal, std::string_view szRemote);
+    // the first one's size text, "UnKnow" without a step or when its line gives no size;
+    static std::string ParseNeedUpdateVersionZipSizeOne(const std::vector<std::string>& list, std::string_view szLocal,
+                                                        std::string_view szRemote);
+    // their summed sizes (steps without one count 0; capped at the int
+    // range), as a number and as a size text.
+    static int GetUpdateVersionSizeTotal(const std::vector<std::string>& list, std::string_view szLocal,
+                                         std::string_view szRemote);
+    static std::string ParseNeedUpdateVersionSize(const std::vector<std::string>& list, std::string_view szLocal,
+                                                  std::string_view szRemote);
 
     // ---- update lists, sizes and speeds ----
     // "{0:F2} KB" below 1 MiB, else "{0:F2} MB".
