@@ -234,14 +234,8 @@ std::string ALUpdateUtils::OutsideRootError(const std::vector<UpdateUnit>& units
 }
 
 void ALUpdateUtils::DeleteFromRoot(const std::string& root, const std::string& path) {
-    fs::path top = fs::path(root).lexically_normal();
-    if (!top.has_filename()) top = top.parent_path();
-    const fs::path target = (top / path).lexically_normal();
+    const fs::path target = fs::path(root) / path;
     std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(target, ec))) return;
     fs::remove(target, ec);
-    for (fs::path folder = target.parent_path(); folder.native().size() > top.native().size();
-         folder = folder.parent_path()) {
-        // remove() leaves a folder that still holds something and says so.
-        if (!fs::remove(folder, ec)) break;
-    }
 }

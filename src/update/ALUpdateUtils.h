@@ -66,9 +66,8 @@ public:
     // Empty when every unit's path is confined; else the error naming the
     // first that is not. One such line refuses the whole list.
     static std::string OutsideRootError(const std::vector<UpdateUnit>& units);
-    // Deletes `root`/`path` (a confined path) and then each folder above it
-    // that this left empty, up to but not including `root`: a release that
-    // drops a folder's last file drops the folder too.
+    // Deletes the file `root`/`path` (a confined path) if present. Folders
+    // stay, also those it leaves empty, and a path naming a folder deletes nothing.
     static void DeleteFromRoot(const std::string& root, const std::string& path);
     // ---- end of update lists ----
 };

@@ -102,7 +102,8 @@ TEST_F(UpdateBatchTest, MergedRangeFetchesEachFileOnceAndRecordsTheRemoteVersion
     EXPECT_EQ(ReadText(Local("b.png")), std::string(120, 'B'));
     EXPECT_EQ(ReadText(Local("sub/c.txt")), "C");
     EXPECT_FALSE(fs::exists(Local("a.png")));
-    EXPECT_FALSE(fs::exists(Local("old")));  // emptied by the deletion
+    EXPECT_FALSE(fs::exists(Local("old/gone.txt")));
+    EXPECT_TRUE(fs::is_directory(Local("old")));  // a deletion takes the file only
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/a.png"), 0);
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/b.png"), 0);
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");

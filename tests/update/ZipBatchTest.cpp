@@ -88,8 +88,8 @@ TEST_F(ZipBatchTest, TwoStepsLeaveTheTargetTreeAndNothingBehind) {
     Tree tree = ReadTree(LocalRoot());
     EXPECT_EQ(tree.erase(CResPath::GetLocalVersionFile()), 1u);
     EXPECT_EQ(tree, (Tree{{"a.txt", "A2"}, {"dir/c.bin", "C"}, {"keep.txt", "kept"}}));
-    // The folders whose last file a step deleted go too; one still holding a file stays.
-    EXPECT_FALSE(fs::exists(LocalRoot() + "/old"));
+    // A deletion takes the file only: the folders stay, also one it emptied.
+    EXPECT_TRUE(fs::is_directory(LocalRoot() + "/old/deep") && fs::is_empty(LocalRoot() + "/old/deep"));
     EXPECT_TRUE(fs::is_directory(LocalRoot() + "/dir"));
     for (const char* v : {"1.0.1", "1.0.2"}) {
         SCOPED_TRACE(v);
