@@ -372,25 +372,19 @@ void ABUpdateManager::ApplyResZipStep(const std::string& szVersion, DGUnCompress
 
 void ABUpdateManager::FinishResZipStep(const std::string& szVersion, const DGZipStepDone& dgDone) {
     const std::string listPath = CResPath::GetLocalPath(szVersion + ".txt");
-    std::string error;
     if (XTFile::ExistFile(listPath)) {
-        const std::vector<UpdateUnit> units = ALUpdateUtils::ParseUpdateFile(XTFile::ReadFileText(listPath).value_or(""));
+        // Only the deletions act on the local tree here: the archive's entries
+        // were confined by the extraction.
+        std::vector<UpdateUnit> deletions = ALUpdateUtils::ParseUpdateFile(XTFile::ReadFileText(listPath).value_or(""));
+        std::erase_if(deletions, [](const UpdateUnit& unit) { return unit.m_eUpdateMode != eMode_Delete; });
         XTFile::DeleteFile(listPath);
-        // The step's list is confined like the archive's entries: one line
-        // outside the root refuses all its deletions.
-        error = ALUpdateUtils::OutsideRootError(units);
-        for (const UpdateUnit& unit : units)
-            if (error.empty() && unit.m_eUpdateMode == eMode_Delete)
-                ALUpdateUtils::DeleteFromRoot(CResPath::GetLocalPath(""), unit.m_szPath);
+        for (const UpdateUnit& unit : ALUpdateUtils::KeepInsideRoot(std::move(deletions), szVersion))
+            ALUpdateUtils::DeleteFromRoot(CResPath::GetLocalPath(""), unit.m_szPath);
     }
     XTFile::DeleteFile(ALUpdateBatchZip::LocalZipPath(szVersion));
-    if (error.empty()) {
-        SaveLocalVersion(szVersion);
-        ParseLocalVersion();
-    } else {
-        TCK::TERRO("Step " + szVersion + ": " + error);
-    }
-    if (dgDone) dgDone(error);
+    SaveLocalVersion(szVersion);
+    ParseLocalVersion();
+    if (dgDone) dgDone({});
 }
 
 // ---- end of resource update batches ----------------------------------------------------

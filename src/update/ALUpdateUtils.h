@@ -60,12 +60,14 @@ public:
     // One step's units into the merged set: the higher step wins, a file added
     // and deleted inside the range disappears.
     static void Merge(MergeMap& dicMerge, const std::vector<UpdateUnit>& units, const std::string& version);
-    // A relative path that stays inside its root: not empty, not absolute, no
-    // ".." part, no back-slash or drive.
+    // A relative path of an update list that stays inside its root: not
+    // empty, not absolute, no drive ("C:" at its start), no ".." part, a
+    // backslash read as a separator too. A ":" anywhere else is part of a name.
     static bool IsConfinedPath(const std::string& path);
-    // Empty when every unit's path is confined; else the error naming the
-    // first that is not. One such line refuses the whole list.
-    static std::string OutsideRootError(const std::vector<UpdateUnit>& units);
+    // The units whose paths are confined. Each other one is dropped with an
+    // error record naming it and its step, so one odd line neither reaches
+    // outside the root nor holds up the rest of its step.
+    static std::vector<UpdateUnit> KeepInsideRoot(std::vector<UpdateUnit> units, const std::string& szVersion);
     // Deletes the file `root`/`path` (a confined path) if present. Folders
     // stay, also those it leaves empty, and a path naming a folder deletes nothing.
     static void DeleteFromRoot(const std::string& root, const std::string& path);
