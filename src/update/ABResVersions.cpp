@@ -27,18 +27,29 @@ ST_VersionStep ABVersionList::ParseLine(std::string_view line) {
     const std::vector<std::string> fields = strutil::Split(line, '|', false);
     ST_VersionStep step;
     step.szVersion = fields.empty() ? std::string() : fields[0];
-    if (fields.size() >= 2) step.nSize = strutil::ParseInt(fields[1]).value_or(0);
+    const std::optional<int> size = fields.size() >= 2 ? strutil::ParseInt(fields[1]) : std::nullopt;
+    if (size && *size >= 0) {
+        step.nSize = *size;
+        step.bHasSize = true;
+    }
     return step;
+}
+
+std::vector<std::string> ABVersionList::LinesBetween(const std::vector<std::string>& lines, std::string_view szLocal,
+                                                     std::string_view szRemote) {
+    std::vector<std::string> inRange;
+    for (const std::string& line : lines) {
+        const std::string version = ParseLine(line).szVersion;
+        if (ALCommonUtility::VersionMax(szLocal, version) && !ALCommonUtility::VersionMax(szRemote, version))
+            inRange.push_back(line);
+    }
+    return inRange;
 }
 
 std::vector<ST_VersionStep> ABVersionList::StepsBetween(const std::vector<std::string>& lines,
                                                         std::string_view szLocal, std::string_view szRemote) {
     std::vector<ST_VersionStep> steps;
-    for (const std::string& line : lines) {
-        ST_VersionStep step = ParseLine(line);
-        if (ALCommonUtility::VersionMax(szLocal, step.szVersion) && !ALCommonUtility::VersionMax(szRemote, step.szVersion))
-            steps.push_back(std::move(step));
-    }
+    for (const std::string& line : LinesBetween(lines, szLocal, szRemote)) steps.push_back(ParseLine(line));
     return steps;
 }
 

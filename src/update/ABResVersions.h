@@ -12,10 +12,12 @@
 #include "platform/TextEncoding.h"
 
 // One line of the version list: a step's version and the byte size of its
-// download (0 when the line gives none or no number).
+// download. The line gives a size when its second field is a whole number
+// from 0 up; without one nSize is 0.
 struct ST_VersionStep {
     std::string szVersion;
     int nSize = 0;
+    bool bHasSize = false;
 };
 
 class ABVersionList {
@@ -25,7 +27,10 @@ public:
     static std::vector<std::string> SplitLines(std::string_view text);
     // Fields separated by "|": version, optional size, the rest ignored.
     static ST_VersionStep ParseLine(std::string_view line);
-    // The steps v with local < v <= remote, in list order.
+    // The whole lines of the steps v with local < v <= remote, in list order.
+    static std::vector<std::string> LinesBetween(const std::vector<std::string>& lines, std::string_view szLocal,
+                                                 std::string_view szRemote);
+    // Those lines parsed.
     static std::vector<ST_VersionStep> StepsBetween(const std::vector<std::string>& lines, std::string_view szLocal,
                                                     std::string_view szRemote);
 };

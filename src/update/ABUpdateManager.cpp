@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <iterator>
-#include <limits>
 
 #include "channel/CommonSDK.h"
 #include "channel/NativeToolsSplit.h"
@@ -59,7 +58,7 @@ void ABUpdateManager::_LocalResVersion(std::string szVersion) {
 std::string ABUpdateManager::_RemoteResVersion() { return m_inst ? m_inst->m_szRemoteResVer : kNoVersion; }
 
 bool ABUpdateManager::Init(std::string_view szVersionListText, std::string szRemoteVersion) {
-    m_arrVersionList = ABVersionList::SplitLines(szVersionListText);
+    m_arrVersionList = ALUpdateUtils::ParseVersionList(szVersionListText);
     if (m_arrVersionList.empty()) {
         TCK::TERRO("▲▲▲ Update Init Error");
         return false;
@@ -93,11 +92,7 @@ void ABUpdateManager::SaveLocalVersion(const std::string& szVersion) {
 bool ABUpdateManager::IsNeedUpdateRes() const { return ALCommonUtility::VersionMax(m_szLocalResVer, m_szRemoteResVer); }
 
 int ABUpdateManager::GetUpdateResFileSizeTotal() const {
-    // Summed wide and capped, so many large steps cannot overflow the int.
-    std::int64_t total = 0;
-    for (const ST_VersionStep& step : ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer))
-        total += step.nSize;
-    return static_cast<int>(std::clamp<std::int64_t>(total, 0, std::numeric_limits<int>::max()));
+    return ALUpdateUtils::GetUpdateVersionSizeTotal(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
 }
 
 // --- plain reads -----------------------------------------------------------------------
@@ -287,12 +282,12 @@ void ABUpdateManager::StartUpdateApp(const std::string& szRemotePath, const std:
 
 // ---- Resource update batches ----------------------------------------------------------
 
-std::string ABUpdateManager::GetUpdateResFileSize() const { return ALUpdateUtils::TransSize(GetUpdateResFileSizeTotal()); }
+std::string ABUpdateManager::GetUpdateResFileSize() const {
+    return ALUpdateUtils::ParseNeedUpdateVersionSize(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
+}
 
 std::string ABUpdateManager::GetZipSize() const {
-    const std::vector<ST_VersionStep> steps = ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
-    if (steps.empty() || steps.front().nSize <= 0) return "UnKnow";
-    return ALUpdateUtils::TransSize(steps.front().nSize);
+    return ALUpdateUtils::ParseNeedUpdateVersionZipSizeOne(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
 }
 
 std::string ABUpdateManager::CannotStartError() const {
@@ -304,9 +299,8 @@ std::string ABUpdateManager::CannotStartError() const {
 void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
     auto task = std::make_unique<ALUpdateTask>(std::move(fnProgress), std::move(fnCompleted));
     task->m_ResVer = m_szRemoteResVer;
-    std::vector<std::string> versions;
-    for (const ST_VersionStep& step : ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer))
-        versions.push_back(step.szVersion);
+    const std::vector<std::string> versions =
+        ALUpdateUtils::ParseNeedUpdateVersion(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
     if (versions.empty()) {
         if (task->m_fnCompleted) task->m_fnCompleted(CannotStartError(), std::any{});
         return;
@@ -319,12 +313,14 @@ void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateT
 }
 
 void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
-    const std::vector<ST_VersionStep> steps = ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
-    if (steps.empty()) {
+    const std::vector<std::string> lines =
+        ALUpdateUtils::ParseNeedUpdateVersionOne(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
+    if (lines.empty()) {
         if (fnCompleted) fnCompleted(CannotStartError(), std::any{});
         return;
     }
-    const ST_VersionStep& step = steps.front();
+    TCK::CHECK(lines.size() == 1, "StartUpdateResZip takes one step at a time");
+    const ST_VersionStep step = ABVersionList::ParseLine(lines.front());
     auto batch = std::make_unique<ALUpdateBatchZip>();
     batch->AddUpdateVersion(step.szVersion, step.nSize);
     auto task = std::make_unique<ALUpdateTask>(std::move(fnProgress), std::move(fnCompleted), step.szVersion);
@@ -376,25 +372,19 @@ void ABUpdateManager::ApplyResZipStep(const std::string& szVersion, DGUnCompress
 
 void ABUpdateManager::FinishResZipStep(const std::string& szVersion, const DGZipStepDone& dgDone) {
     const std::string listPath = CResPath::GetLocalPath(szVersion + ".txt");
-    std::string error;
     if (XTFile::ExistFile(listPath)) {
-        const std::vector<UpdateUnit> units = ALUpdateUtils::ParseUpdateFile(XTFile::ReadFileText(listPath).value_or(""));
+        // Only the deletions act on the local tree here: the archive's entries
+        // were confined by the extraction.
+        std::vector<UpdateUnit> deletions = ALUpdateUtils::ParseUpdateFile(XTFile::ReadFileText(listPath).value_or(""));
+        std::erase_if(deletions, [](const UpdateUnit& unit) { return unit.m_eUpdateMode != eMode_Delete; });
         XTFile::DeleteFile(listPath);
-        // The step's list is confined like the archive's entries: one line
-        // outside the root refuses all its deletions.
-        error = ALUpdateUtils::OutsideRootError(units);
-        for (const UpdateUnit& unit : units)
-            if (error.empty() && unit.m_eUpdateMode == eMode_Delete)
-                ALUpdateUtils::DeleteFromRoot(CResPath::GetLocalPath(""), unit.m_szPath);
+        for (const UpdateUnit& unit : ALUpdateUtils::KeepInsideRoot(std::move(deletions), szVersion))
+            ALUpdateUtils::DeleteFromRoot(CResPath::GetLocalPath(""), unit.m_szPath);
     }
     XTFile::DeleteFile(ALUpdateBatchZip::LocalZipPath(szVersion));
-    if (error.empty()) {
-        SaveLocalVersion(szVersion);
-        ParseLocalVersion();
-    } else {
-        TCK::TERRO("Step " + szVersion + ": " + error);
-    }
-    if (dgDone) dgDone(error);
+    SaveLocalVersion(szVersion);
+    ParseLocalVersion();
+    if (dgDone) dgDone({});
 }
 
 // ---- end of resource update batches ----------------------------------------------------

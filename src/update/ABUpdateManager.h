@@ -90,10 +90,11 @@ public:
     // The archive of the next step; the completion brings its version as the
     // object, and the caller unpacks it with ApplyResZipStep.
     void StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted);
-    // Unpacks the step's downloaded archive, applies the deletions of its list,
-    // records its version and deletes archive and list. dgDone gets an empty
-    // text on success; on failure an error text, and the version stays, so
-    // the next start fetches this step again.
+    // Unpacks the step's downloaded archive, applies the deletions of its list
+    // (one outside the root is skipped with an error record), records its
+    // version and deletes archive and list. dgDone gets an empty text on
+    // success; when the archive cannot be unpacked an error text, and the
+    // version stays, so the next start fetches this step again.
     using DGZipStepDone = std::function<void(const std::string& szError)>;
     void ApplyResZipStep(const std::string& szVersion, DGUnCompressionProgress dgProgress, DGZipStepDone dgDone);
     std::size_t UpdateTaskCount() const { return m_lstUpdateTask.size(); }

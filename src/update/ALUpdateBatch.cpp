@@ -60,14 +60,10 @@ void ALUpdateBatch::OnDownloadCompleted_UpdateListFiles(const std::vector<std::s
     }
     dicMerge.clear();
     for (std::size_t i = 0; i < lists->size() && i < m_lstUpdateVersion.size(); ++i) {
-        const std::vector<UpdateUnit> units = ALUpdateUtils::ParseUpdateFile(ALUpdateUtils::GetFileText((*lists)[i]));
-        // Refused before anything is written or deleted.
-        if (const std::string outside = ALUpdateUtils::OutsideRootError(units); !outside.empty()) {
-            SetError(urls[i], outside);
-            dicMerge.clear();
-            return;
-        }
-        ALUpdateUtils::Merge(dicMerge, units, m_lstUpdateVersion[i]);
+        const std::string& version = m_lstUpdateVersion[i];
+        // Every unit of a file-list step writes or deletes in the local tree.
+        std::vector<UpdateUnit> units = ALUpdateUtils::ParseUpdateFile(ALUpdateUtils::GetFileText((*lists)[i]));
+        ALUpdateUtils::Merge(dicMerge, ALUpdateUtils::KeepInsideRoot(std::move(units), version), version);
     }
     m_llTotalSize = 0;
     ParseUpdateHistory();

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <system_error>
 
+#include "foundation/TCK.h"
 #include "platform/StringUtil.h"
 #include "platform/TextEncoding.h"
+#include "update/ABResVersions.h"
 #include "update/ALCommonUtility.h"
 #include "update/PathJoin.h"
 #include "update/XTAppPath.h"
@@ -27,6 +30,15 @@ std::set<std::string> RelativeFiles(const std::string& root, const std::string& 
         out.insert(p.lexically_relative(base).generic_string());
     }
     return out;
+}
+
+// A path from outside input, clipped for an error record (at a UTF-8 character start).
+std::string Quoted(const std::string& path) {
+    constexpr std::size_t kMaxQuote = 200;
+    if (path.size() <= kMaxQuote) return path;
+    std::size_t cut = kMaxQuote;
+    while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
+    return path.substr(0, cut) + "...";
 }
 
 }  // namespace
@@ -109,6 +121,45 @@ void ALUpdateUtils::CompareDirectory(std::vector<std::string>& additions, std::v
     deletions.insert(deletions.end(), srcFiles.begin(), srcFiles.end());
 }
 
+// ---- version lists ----
+
+std::vector<std::string> ALUpdateUtils::ParseVersionList(std::string_view text) { return ABVersionList::SplitLines(text); }
+
+std::vector<std::string> ALUpdateUtils::ParseNeedUpdateVersion(const std::vector<std::string>& list,
+                                                               std::string_view szLocal, std::string_view szRemote) {
+    std::vector<std::string> versions;
+    for (const ST_VersionStep& step : ABVersionList::StepsBetween(list, szLocal, szRemote))
+        versions.push_back(step.szVersion);
+    return versions;
+}
+
+std::vector<std::string> ALUpdateUtils::ParseNeedUpdateVersionOne(const std::vector<std::string>& list,
+                                                                  std::string_view szLocal, std::string_view szRemote) {
+    std::vector<std::string> lines = ABVersionList::LinesBetween(list, szLocal, szRemote);
+    lines.resize(std::min<std::size_t>(lines.size(), 1));
+    return lines;
+}
+
+std::string ALUpdateUtils::ParseNeedUpdateVersionZipSizeOne(const std::vector<std::string>& list,
+                                                            std::string_view szLocal, std::string_view szRemote) {
+    const std::vector<std::string> first = ParseNeedUpdateVersionOne(list, szLocal, szRemote);
+    const ST_VersionStep step = first.empty() ? ST_VersionStep{} : ABVersionList::ParseLine(first.front());
+    return step.bHasSize ? TransSize(step.nSize) : "UnKnow";
+}
+
+int ALUpdateUtils::GetUpdateVersionSizeTotal(const std::vector<std::string>& list, std::string_view szLocal,
+                                             std::string_view szRemote) {
+    // Summed wide and capped, so many large steps cannot overflow the int.
+    std::int64_t total = 0;
+    for (const ST_VersionStep& step : ABVersionList::StepsBetween(list, szLocal, szRemote)) total += step.nSize;
+    return static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
+}
+
+std::string ALUpdateUtils::ParseNeedUpdateVersionSize(const std::vector<std::string>& list, std::string_view szLocal,
+                                                      std::string_view szRemote) {
+    return TransSize(GetUpdateVersionSizeTotal(list, szLocal, szRemote));
+}
+
 // ---- update lists, sizes and speeds ----
 
 std::string ALUpdateUtils::TransSize(std::int64_t nSize) {
@@ -180,26 +231,20 @@ void ALUpdateUtils::Merge(MergeMap& dicMerge, const std::vector<UpdateUnit>& uni
     }
 }
 
-bool ALUpdateUtils::IsConfinedPath(const std::string& path) {
-    // Lists are written with "/" only: a backslash or a colon anywhere is refused too.
-    return path.find_first_of("\\:") == std::string::npos && PathJoin::IsConfined(path);
-}
+bool ALUpdateUtils::IsConfinedPath(const std::string& path) { return PathJoin::IsConfined(PathJoin::Correct(path)); }
 
-std::string ALUpdateUtils::OutsideRootError(const std::vector<UpdateUnit>& units) {
-    for (const UpdateUnit& unit : units)
-        if (!IsConfinedPath(unit.m_szPath)) return "path outside the resource root: " + unit.m_szPath;
-    return {};
+std::vector<UpdateUnit> ALUpdateUtils::KeepInsideRoot(std::vector<UpdateUnit> units, const std::string& szVersion) {
+    std::erase_if(units, [&](const UpdateUnit& unit) {
+        if (IsConfinedPath(unit.m_szPath)) return false;
+        TCK::TERRO("Update list " + szVersion + ": skipped a path outside the resource root: " + Quoted(unit.m_szPath));
+        return true;
+    });
+    return units;
 }
 
 void ALUpdateUtils::DeleteFromRoot(const std::string& root, const std::string& path) {
-    fs::path top = fs::path(root).lexically_normal();
-    if (!top.has_filename()) top = top.parent_path();
-    const fs::path target = (top / path).lexically_normal();
+    const fs::path target = fs::path(root) / path;
     std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(target, ec))) return;
     fs::remove(target, ec);
-    for (fs::path folder = target.parent_path(); folder.native().size() > top.native().size();
-         folder = folder.parent_path()) {
-        // remove() leaves a folder that still holds something and says so.
-        if (!fs::remove(folder, ec)) break;
-    }
 }

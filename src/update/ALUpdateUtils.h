@@ -1,10 +1,12 @@
 #pragma once
-// ALUpdateUtils: folder comparisons of the release tooling: the differences
-// of two folders as relative paths, every file of a tree, and whether two
-// files hold the same bytes.
+// ALUpdateUtils: the queries of a resource update over the version list,
+// the steps' update lists, size and speed texts; and the folder comparisons
+// of the release tooling (the differences of two folders as relative paths,
+// every file of a tree, whether two files hold the same bytes).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "update/ALUpdateUnit.h"
@@ -24,6 +26,26 @@ public:
     static bool IsSameFile(const std::string& path1, const std::string& path2);
     static bool MatchPattern(const std::string& name, const std::string& pattern);
 
+    // ---- version lists (the line and range rules of ABVersionList) ----
+    // The lines of a version list.
+    static std::vector<std::string> ParseVersionList(std::string_view text);
+    // Over the steps from local to remote (local < v <= remote), in list order:
+    // their versions;
+    static std::vector<std::string> ParseNeedUpdateVersion(const std::vector<std::string>& list,
+                                                           std::string_view szLocal, std::string_view szRemote);
+    // the first one's whole line as a one-element list, empty without a step;
+    static std::vector<std::string> ParseNeedUpdateVersionOne(const std::vector<std::string>& list,
+                                                              std::string_view szLocal, std::string_view szRemote);
+    // the first one's size text, "UnKnow" without a step or when its line gives no size;
+    static std::string ParseNeedUpdateVersionZipSizeOne(const std::vector<std::string>& list, std::string_view szLocal,
+                                                        std::string_view szRemote);
+    // their summed sizes (steps without one count 0; capped at the int
+    // range), as a number and as a size text.
+    static int GetUpdateVersionSizeTotal(const std::vector<std::string>& list, std::string_view szLocal,
+                                         std::string_view szRemote);
+    static std::string ParseNeedUpdateVersionSize(const std::vector<std::string>& list, std::string_view szLocal,
+                                                  std::string_view szRemote);
+
     // ---- update lists, sizes and speeds ----
     // "{0:F2} KB" below 1 MiB, else "{0:F2} MB".
     static std::string TransSize(std::int64_t nSize);
@@ -38,15 +60,16 @@ public:
     // One step's units into the merged set: the higher step wins, a file added
     // and deleted inside the range disappears.
     static void Merge(MergeMap& dicMerge, const std::vector<UpdateUnit>& units, const std::string& version);
-    // A relative path that stays inside its root: not empty, not absolute, no
-    // ".." part, no back-slash or drive.
+    // A relative path of an update list that stays inside its root: not
+    // empty, not absolute, no drive ("C:" at its start), no ".." part, a
+    // backslash read as a separator too. A ":" anywhere else is part of a name.
     static bool IsConfinedPath(const std::string& path);
-    // Empty when every unit's path is confined; else the error naming the
-    // first that is not. One such line refuses the whole list.
-    static std::string OutsideRootError(const std::vector<UpdateUnit>& units);
-    // Deletes `root`/`path` (a confined path) and then each folder above it
-    // that this left empty, up to but not including `root`: a release that
-    // drops a folder's last file drops the folder too.
+    // The units whose paths are confined. Each other one is dropped with an
+    // error record naming it and its step, so one odd line neither reaches
+    // outside the root nor holds up the rest of its step.
+    static std::vector<UpdateUnit> KeepInsideRoot(std::vector<UpdateUnit> units, const std::string& szVersion);
+    // Deletes the file `root`/`path` (a confined path) if present. Folders
+    // stay, also those it leaves empty, and a path naming a folder deletes nothing.
     static void DeleteFromRoot(const std::string& root, const std::string& path);
     // ---- end of update lists ----
 };

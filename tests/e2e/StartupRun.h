@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -191,11 +192,20 @@ protected:
         return files;
     }
 
-    // The local resource root holds exactly `release` besides the local version file.
+    // The local resource root holds exactly `release` besides the local version
+    // file and the folders whose files a step deleted (a deletion takes the file only).
     static void ExpectLocalRootIsRelease(const std::string& release) {
         auto local = Tree(CResPath::GetLocalPath(""));
         EXPECT_EQ(local.erase(CResPath::GetLocalVersionFile()), 1u);
-        EXPECT_EQ(local, Tree(kReleases / release));
+        const auto expected = Tree(kReleases / release);
+        std::erase_if(local, [&](const auto& entry) {
+            const std::string& folder = entry.first;
+            if (folder.back() != '/' || expected.contains(folder)) return false;
+            return std::none_of(local.begin(), local.end(), [&](const auto& other) {
+                return other.first.back() != '/' && other.first.starts_with(folder);
+            });
+        });
+        EXPECT_EQ(local, expected);
     }
 
     // The sample version file, its resource server on Host().

@@ -53,9 +53,10 @@ TEST(UpdateListTextTest, MergeKeepsTheNewestStep) {
 }
 
 TEST(UpdateListTextTest, ConfinedPaths) {
-    const std::pair<std::string, bool> rows[] = {{"a/b.png", true},  {"a/..b", true},    {"../x", false},
-                                                 {"a/../../x", false}, {"/etc/x", false}, {"a\\..\\x", false},
-                                                 {"C:/x", false},     {"", false}};
+    const std::pair<std::string, bool> rows[] = {
+        {"a/b.png", true},  {"a/..b", true},      {"../x", false},       {"a/../../x", false},   {"/etc/x", false},
+        {"a\\..\\x", false}, {"C:/x", false},       {"", false},           {"icon:2x.png", true},  {"ui/a:b.png", true},
+        {"a\\b.png", true}, {"a\\..\\..\\x", false}, {"\\abs\\x", false}};
     for (const auto& [path, ok] : rows) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ALUpdateUtils::IsConfinedPath(path), ok);
@@ -102,7 +103,8 @@ TEST_F(UpdateBatchTest, MergedRangeFetchesEachFileOnceAndRecordsTheRemoteVersion
     EXPECT_EQ(ReadText(Local("b.png")), std::string(120, 'B'));
     EXPECT_EQ(ReadText(Local("sub/c.txt")), "C");
     EXPECT_FALSE(fs::exists(Local("a.png")));
-    EXPECT_FALSE(fs::exists(Local("old")));  // emptied by the deletion
+    EXPECT_FALSE(fs::exists(Local("old/gone.txt")));
+    EXPECT_TRUE(fs::is_directory(Local("old")));  // a deletion takes the file only
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/a.png"), 0);
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1/b.png"), 0);
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
@@ -177,19 +179,27 @@ TEST_F(UpdateBatchTest, HistoryOfAnotherVersionIsRestarted) {
     EXPECT_EQ(ReadText(Local("f0.bin")), "0");
 }
 
-TEST_F(UpdateBatchTest, ListWithPathOutsideTheRootIsRefusedWhole) {
+// Every line of a file-list step acts on the local tree: one that leaves the
+// root is skipped with an error naming it, and the rest of the step applies.
+TEST_F(UpdateBatchTest, ListLinesOutsideTheRootAreSkipped) {
     const fs::path outside = m_dir.Path() / "persist" / "outside.txt";
     WriteText(outside, "keep");
-    for (const std::string bad : {"../outside.txt", "/tmp/x.txt"}) {
+    WriteText(Res() / "escape.txt", "bad");
+    for (const std::string& bad : {std::string("../outside.txt"), outside.string()}) {
         SCOPED_TRACE(bad);
-        WriteText(Res() / "1.0.1" / "ok.txt", "ok");
-        WriteText(Res() / "Version" / "1.0.1.txt", "ok.txt\t2\t1\n" + bad + "\t0\t2\n");
+        m_log.Clear();
+        Step("1.0.1", {{"ok.txt", "ok"}, {"icon:2x.png", "I"}}, bad + "\t0\t2\n../escape.txt\t3\t1\n");
         Install("1.0.0", "1.0.1|2\n", "1.0.1");
         ASSERT_TRUE(Run());
-        EXPECT_NE(m_completed->find("outside the resource root"), std::string::npos) << *m_completed;
+        EXPECT_EQ(*m_completed, "");
         EXPECT_EQ(ReadText(outside), "keep");
-        EXPECT_FALSE(fs::exists(Local("ok.txt")));
-        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+        EXPECT_FALSE(fs::exists(m_dir.Path() / "persist" / "escape.txt"));
+        EXPECT_EQ(ReadText(Local("ok.txt")), "ok");
+        EXPECT_EQ(ReadText(Local("icon:2x.png")), "I");
+        for (const std::string& path : {bad, std::string("../escape.txt")})
+            EXPECT_TRUE(m_log.Has(platform::LogType::Error, "1.0.1: skipped a path outside the resource root: " + path))
+                << path;
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
     }
 }
 

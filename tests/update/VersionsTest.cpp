@@ -9,6 +9,7 @@
 #include "tables/CFileMiddle.h"
 #include "update/ABResVersions.h"
 #include "update/ALCommonUtility.h"
+#include "update/ALUpdateUtils.h"
 #include "update/UpdateManagerFixture.h"
 
 namespace {
@@ -70,13 +71,16 @@ TEST(VersionListTest, SplitsLinesAndReadsOptionalSizes) {
         const char* line;
         const char* version;
         int size;
-    } cases[] = {{"1.0.1|100", "1.0.1", 100}, {"1.0.3", "1.0.3", 0}, {"1.0.4|x", "1.0.4", 0},
-                 {"1.0.5|7|extra|fields", "1.0.5", 7}};
+        bool hasSize;
+    } cases[] = {{"1.0.1|100", "1.0.1", 100, true}, {"1.0.3", "1.0.3", 0, false},   {"1.0.4|x", "1.0.4", 0, false},
+                 {"1.0.5|7|extra|fields", "1.0.5", 7, true}, {"1.0.6|0", "1.0.6", 0, true}, {"1.0.7|", "1.0.7", 0, false},
+                 {"1.0.8|-5", "1.0.8", 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const ST_VersionStep step = ABVersionList::ParseLine(c.line);
         EXPECT_EQ(step.szVersion, c.version);
         EXPECT_EQ(step.nSize, c.size);
+        EXPECT_EQ(step.bHasSize, c.hasSize);
     }
 
     const std::vector<std::string> lines{"1.0.1|100", "1.0.2|200", "1.0.3", "1.0.4|400"};
@@ -84,6 +88,45 @@ TEST(VersionListTest, SplitsLinesAndReadsOptionalSizes) {
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(steps[0].szVersion, "1.0.2");
     EXPECT_EQ(steps[1].szVersion, "1.0.3");
+}
+
+// The update utilities' queries over the version list: each row one list
+// and range, with every query's answer.
+TEST(VersionListTest, RangeQueriesOfTheUpdateUtilities) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* name;
+        const char* text;
+        const char* local;
+        const char* remote;
+        Lines versions;
+        Lines first;
+        const char* zipSize;
+        int total;
+    } cases[] = {
+        {"two steps in range", "1.0.1|100\n1.0.2|200\r\n1.0.3\n", "1.0.1", "1.0.3", {"1.0.2", "1.0.3"}, {"1.0.2|200"},
+         "0.20 KB", 200},
+        {"first step without a size", "1.0.1|100\n1.0.2\n1.0.3|300\n", "1.0.1", "1.0.3", {"1.0.2", "1.0.3"}, {"1.0.2"},
+         "UnKnow", 300},
+        {"first step of size 0", "1.0.1|0|extra\n1.0.2|2048\n", "1.0.0", "1.0.2", {"1.0.1", "1.0.2"}, {"1.0.1|0|extra"},
+         "0.00 KB", 2048},
+        {"size not a number", "1.0.1|big\n", "1.0.0", "1.0.1", {"1.0.1"}, {"1.0.1|big"}, "UnKnow", 0},
+        {"local equals remote", "1.0.1|100\n", "1.0.1", "1.0.1", {}, {}, "UnKnow", 0},
+        {"remote below the list", "1.0.2|100\n1.0.3|100\n", "1.0.0", "1.0.1", {}, {}, "UnKnow", 0},
+        {"sizes summed wide and capped", "1.0.1|2000000000\n1.0.2|2000000000\n", "1.0.0", "1.0.2", {"1.0.1", "1.0.2"},
+         {"1.0.1|2000000000"}, "1907.35 MB", std::numeric_limits<int>::max()},
+        {"no lines", "\r\n\n", "1.0.0", "1.0.1", {}, {}, "UnKnow", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lines list = ALUpdateUtils::ParseVersionList(c.text);
+        EXPECT_EQ(list, ABVersionList::SplitLines(c.text));
+        EXPECT_EQ(ALUpdateUtils::ParseNeedUpdateVersion(list, c.local, c.remote), c.versions);
+        EXPECT_EQ(ALUpdateUtils::ParseNeedUpdateVersionOne(list, c.local, c.remote), c.first);
+        EXPECT_EQ(ALUpdateUtils::ParseNeedUpdateVersionZipSizeOne(list, c.local, c.remote), c.zipSize);
+        EXPECT_EQ(ALUpdateUtils::GetUpdateVersionSizeTotal(list, c.local, c.remote), c.total);
+        EXPECT_EQ(ALUpdateUtils::ParseNeedUpdateVersionSize(list, c.local, c.remote), ALUpdateUtils::TransSize(c.total));
+    }
 }
 
 TEST(StreamVersionTest, ParsesFieldsAfterTheMark) {
@@ -135,6 +178,24 @@ TEST_F(ResVersionTest, InitReadsTheListAndSumsTheStepsToTheRemoteVersion) {
 
     m_manager->Clear();
     EXPECT_EQ(ABUpdateManager::_RemoteResVersion(), "0.0.0");
+}
+
+// The manager's first-step size: "UnKnow" only without a step or without
+// a size on its line; a size of 0 is a size.
+TEST_F(ResVersionTest, ZipSizeIsUnknownOnlyWithoutAStepOrItsSize) {
+    m_manager->SaveLocalVersion("1.0.0");
+    const struct {
+        const char* list;
+        const char* remote;
+        const char* zipSize;
+    } cases[] = {{"1.0.1|0\n", "1.0.1", "0.00 KB"},     {"1.0.1|2048\n1.0.2\n", "1.0.2", "2.00 KB"},
+                 {"1.0.1\n1.0.2|2048\n", "1.0.2", "UnKnow"}, {"1.0.1|x\n", "1.0.1", "UnKnow"},
+                 {"1.0.0|100\n", "1.0.0", "UnKnow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        ASSERT_TRUE(m_manager->Init(c.list, c.remote));
+        EXPECT_EQ(m_manager->GetZipSize(), c.zipSize);
+    }
 }
 
 TEST_F(ResVersionTest, FirstInstallCopiesAndUnpacksTheShippedArchive) {

@@ -1,6 +1,7 @@
 // The resource update one step at a time, one archive per step: download,
 // unpack, the step's deletions, the version recorded, nothing left behind;
-// damaged archives and entries outside the root fail their step.
+// damaged archives and entries outside the root fail their step, while a
+// deletion outside the root is skipped and the step goes on.
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,8 @@ TEST_F(ZipBatchTest, TwoStepsLeaveTheTargetTreeAndNothingBehind) {
     Tree tree = ReadTree(LocalRoot());
     EXPECT_EQ(tree.erase(CResPath::GetLocalVersionFile()), 1u);
     EXPECT_EQ(tree, (Tree{{"a.txt", "A2"}, {"dir/c.bin", "C"}, {"keep.txt", "kept"}}));
-    // The folders whose last file a step deleted go too; one still holding a file stays.
-    EXPECT_FALSE(fs::exists(LocalRoot() + "/old"));
+    // A deletion takes the file only: the folders stay, also one it emptied.
+    EXPECT_TRUE(fs::is_directory(LocalRoot() + "/old/deep") && fs::is_empty(LocalRoot() + "/old/deep"));
     EXPECT_TRUE(fs::is_directory(LocalRoot() + "/dir"));
     for (const char* v : {"1.0.1", "1.0.2"}) {
         SCOPED_TRACE(v);
@@ -122,24 +123,46 @@ TEST_F(ZipBatchTest, DamagedStepFailsAndTheNextStartResumesAtIt) {
     EXPECT_EQ(ReadText(LocalRoot() + "/a.txt"), "A2");
 }
 
-TEST_F(ZipBatchTest, EntriesAndDeletionsOutsideTheRootFailTheStep) {
+TEST_F(ZipBatchTest, EntryOutsideTheRootFailsTheStep) {
     const fs::path outside = m_dir.Path() / "persist" / "outside.txt";
     WriteText(outside, "keep");
-    struct Row { std::string name; Entries entries; };
-    const Row rows[] = {{"entry climbs out", {{"../outside.txt", "bad"}, {"1.0.1.txt", ""}}},
-                        {"deletion climbs out", {{"a.txt", "A"}, {"1.0.1.txt", "../outside.txt\t0\t2\n"}}},
-                        {"list line climbs out", {{"a.txt", "A"}, {"1.0.1.txt", "a.txt\t1\t2\n../x.txt\t1\t1\n"}}}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        fs::create_directories(Zip("1.0.1").parent_path());
-        versiontest::MakeZip(Zip("1.0.1").string(), row.entries);
-        Install("1.0.0", "1.0.1\n", "1.0.1");
-        m_manager->ParseLocalVersion();
-        EXPECT_NE(RunSteps(), "");
-        EXPECT_EQ(ReadText(outside), "keep");
-        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    fs::create_directories(Zip("1.0.1").parent_path());
+    versiontest::MakeZip(Zip("1.0.1").string(), {{"../outside.txt", "bad"}, {"1.0.1.txt", ""}});
+    Install("1.0.0", "1.0.1\n", "1.0.1");
+    m_manager->ParseLocalVersion();
+    EXPECT_NE(RunSteps(), "");
+    EXPECT_EQ(ReadText(outside), "keep");
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+}
+
+// Lines with ":" or a backslash are names like any other; a deletion that
+// leaves the root is skipped with an error naming it, and the rest of the
+// step applies, so the update completes instead of failing at every start.
+TEST_F(ZipBatchTest, OddListLinesDoNotBlockTheStep) {
+    const fs::path outside = m_dir.Path() / "persist" / "outside.txt";
+    WriteText(outside, "keep");
+    WriteText(LocalRoot() + "/old:name.txt", "old");
+    WriteText(LocalRoot() + "/gone.txt", "gone");
+    const std::string climbs[] = {"../outside.txt", outside.string(), "sub\\..\\..\\outside.txt"};
+    std::string deletions = "old:name.txt\t0\t2\nwin\\style.txt\t1\t1\n";
+    for (const std::string& path : climbs) deletions += path + "\t0\t2\n";
+    deletions += "gone.txt\t0\t2\n";
+    Step("1.0.1", {{"icon:2x.png", "I"}, {"a.txt", "A"}}, deletions);
+    Step("1.0.2", {{"a.txt", "A2"}});
+    Install("1.0.0", "1.0.1\n1.0.2\n", "1.0.2");
+    m_manager->ParseLocalVersion();
+
+    EXPECT_EQ(RunSteps(), "");
+    EXPECT_EQ(m_versions, (std::vector<std::string>{"1.0.1", "1.0.2"}));
+    EXPECT_EQ(ReadText(outside), "keep");
+    EXPECT_EQ(ReadText(LocalRoot() + "/icon:2x.png"), "I");
+    EXPECT_EQ(ReadText(LocalRoot() + "/a.txt"), "A2");
+    EXPECT_FALSE(fs::exists(LocalRoot() + "/old:name.txt"));
+    EXPECT_FALSE(fs::exists(LocalRoot() + "/gone.txt"));
+    for (const std::string& path : climbs) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(m_log.Has(platform::LogType::Error, "1.0.1: skipped a path outside the resource root: " + path));
     }
-    EXPECT_TRUE(fs::exists(LocalRoot() + "/a.txt"));  // the refused list deleted nothing
 }
 
 // Clear ends the running step without its completion, also when the
