@@ -49,7 +49,7 @@ std::string PercentDecode(std::string_view text) {
     return out;
 }
 
-// The file a local URL names, or none for a network URL.
+// The file a path or file:// URL names; none for any other address.
 std::optional<std::string> LocalPath(std::string_view url) {
     constexpr std::string_view kFile = "file://";
     constexpr std::string_view kLocalhost = "localhost";
@@ -60,6 +60,27 @@ std::optional<std::string> LocalPath(std::string_view url) {
     }
     if (HasScheme(url)) return std::nullopt;
     return std::string(url);
+}
+
+// The only schemes a network transfer may use, first or after a redirect.
+constexpr const char* kWebProtocols = "http,https";
+
+bool IsWebAddress(std::string_view url) {
+    const auto starts = [url](std::string_view prefix) {
+        return strutil::EqualsIgnoreCase(url.substr(0, prefix.size()), prefix);
+    };
+    return starts("http://") || starts("https://");
+}
+
+// An address as an error quotes it: outside input, so its length is bounded.
+std::string QuoteAddress(std::string_view url) {
+    constexpr std::size_t kMaxQuoted = 256;
+    if (url.size() <= kMaxQuoted) return std::string(url);
+    return std::string(url.substr(0, kMaxQuoted)) + "...";
+}
+
+std::string RefusedAddress(std::string_view url) {
+    return "refused address: only http and https are allowed: " + QuoteAddress(url);
 }
 
 // First and last byte of "bytes=first-" or "bytes=first-last"; other forms
@@ -238,10 +259,16 @@ private:
         transfer->id = id;
         Transfer& t = *transfer;
         m_transfers.emplace(id, std::move(transfer));
-        if (const auto path = LocalPath(job.url)) {
+        if (job.method != TransferJob::Method::ReadFile) {
+            if (IsWebAddress(job.url)) {
+                OpenNetwork(t, job);
+            } else {
+                Fail(t, RefusedAddress(job.url));
+            }
+        } else if (const auto path = LocalPath(job.url)) {
             OpenFile(t, *path, job);
         } else {
-            OpenNetwork(t, job);
+            Fail(t, "not a local file address: " + QuoteAddress(job.url));
         }
     }
 
@@ -317,10 +344,6 @@ private:
         transfer.fileCode = code;
         transfer.fileLength = static_cast<std::int64_t>(transfer.remaining);
         transfer.responseHeaders = {{"Content-Length", std::to_string(transfer.remaining)}};
-        if (job.method == TransferJob::Method::Head) {
-            End(transfer, transfer.Report(TransferEvent::Kind::End));
-            return;
-        }
         transfer.file = std::fopen(path.c_str(), "rb");
         if (!transfer.file || fseeko(transfer.file, static_cast<off_t>(first), SEEK_SET) != 0) {
             Fail(transfer, "Cannot read file \"" + path + "\": " + std::strerror(errno));
@@ -402,6 +425,8 @@ private:
         }
         transfer.easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -413,13 +438,10 @@ private:
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Loop::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
         if (job.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, job.timeoutSeconds);
-        switch (job.method) {
-            case TransferJob::Method::Get: break;
-            case TransferJob::Method::Head: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
-            case TransferJob::Method::Post:
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
-                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, job.body.c_str());
-                break;
+        if (job.method == TransferJob::Method::Head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        if (job.method == TransferJob::Method::Post) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, job.body.c_str());
         }
         // No "Expect: 100-continue" round trip before a form body.
         transfer.requestHeaders = curl_slist_append(nullptr, "Expect:");
@@ -437,7 +459,12 @@ private:
 
     void FinishNetwork(Transfer& transfer, CURLcode result) {
         TransferEvent event = transfer.Report(TransferEvent::Kind::End);
-        if (result != CURLE_OK) {
+        // A redirect to another scheme: libcurl keeps its target as the effective URL.
+        const char* target = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &target);
+        if (result == CURLE_UNSUPPORTED_PROTOCOL && target && !IsWebAddress(target)) {
+            event.error = RefusedAddress(target);
+        } else if (result != CURLE_OK) {
             event.error = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
         } else if (event.responseCode >= 400) {
             event.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(event.responseCode) : transfer.statusLine;

@@ -22,9 +22,11 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 const std::string* FindHeader(const HeaderList& headers, std::string_view name);
 std::string* FindHeader(HeaderList& headers, std::string_view name);
 
-// What to fetch. A URL without a scheme, or file://, names a local file.
+// What to fetch. ReadFile reads the local file that `url` names (a path or
+// file://); the others are network transfers over http or https only, and
+// refuse any other address before anything is sent.
 struct TransferJob {
-    enum class Method { Get, Post, Head };
+    enum class Method { Get, Post, Head, ReadFile };
     Method method = Method::Get;
     std::string url;
     HeaderList headers;

@@ -81,6 +81,10 @@ std::unique_ptr<WebRequest> WebRequest::Head(std::string url) {
     return std::unique_ptr<WebRequest>(new WebRequest(Method::Head, std::move(url)));
 }
 
+std::unique_ptr<WebRequest> WebRequest::GetLocal(std::string path) {
+    return std::unique_ptr<WebRequest>(new WebRequest(Method::GetLocal, std::move(path)));
+}
+
 WebRequest::WebRequest(Method method, std::string url) : m_method(method), m_strUrl(std::move(url)) {}
 
 WebRequest::~WebRequest() {
@@ -133,9 +137,12 @@ std::shared_ptr<WebRequestOperation> WebRequest::Send() {
         return operation;
     }
     detail::TransferJob job;
-    job.method = m_method == Method::Post   ? detail::TransferJob::Method::Post
-                  : m_method == Method::Head ? detail::TransferJob::Method::Head
-                                             : detail::TransferJob::Method::Get;
+    switch (m_method) {
+        case Method::Get: job.method = detail::TransferJob::Method::Get; break;
+        case Method::Post: job.method = detail::TransferJob::Method::Post; break;
+        case Method::Head: job.method = detail::TransferJob::Method::Head; break;
+        case Method::GetLocal: job.method = detail::TransferJob::Method::ReadFile; break;
+    }
     job.url = m_strUrl;
     job.headers = m_requestHeaders;
     job.body = m_strBody;

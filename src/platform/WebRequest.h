@@ -1,6 +1,6 @@
 #pragma once
-// WebRequest: the engine's web request (GET, form POST, HEAD) over HTTP, or a
-// read of a local file when the URL has no scheme or is file://. Transfers
+// WebRequest: the engine's web request (GET, form POST, HEAD) over HTTP or
+// HTTPS, and the read of a file the build itself placed (GetLocal). Transfers
 // run on the network thread; everything they report reaches the request on
 // the main thread inside Player::RunFrame, so a routine polls it each frame
 // or yields the operation Send returns. The main thread never waits for the
@@ -53,10 +53,19 @@ public:
     // aborts the transfer with an error. It must not destroy its request.
     using ReceiveHandler = std::function<bool(const std::uint8_t* data, std::size_t size)>;
 
+    // Remote requests. `url` must begin with http:// or https:// (any letter
+    // case), and so must every redirect it follows. Any other address, a
+    // local path or file:// included, ends the request without sending
+    // anything, with the error "refused address: only http and https are
+    // allowed: URL".
     static std::unique_ptr<WebRequest> Get(std::string url);
     // Sends the fields form-url-encoded (application/x-www-form-urlencoded).
     static std::unique_ptr<WebRequest> Post(std::string url, const FormFields& fields);
     static std::unique_ptr<WebRequest> Head(std::string url);
+    // Reads a file the build itself placed (the streaming-assets folder),
+    // named by a path or a file:// URL; never an address from outside input.
+    // Any other address ends with "not a local file address: URL".
+    static std::unique_ptr<WebRequest> GetLocal(std::string path);
 
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
@@ -87,9 +96,10 @@ public:
     void Abort();
 
     bool IsDone() const { return m_bDone; }
-    // Empty on success. Otherwise the network error text, the file error
-    // text, "Request aborted", the receive handler's refusal, or for an HTTP
-    // status of 400 or above the status line ("HTTP/1.1 404 Not Found").
+    // Empty on success. Otherwise the refused address (see Get and
+    // GetLocal), the network error text, the file error text, "Request
+    // aborted", the receive handler's refusal, or for an HTTP status of 400
+    // or above the status line ("HTTP/1.1 404 Not Found").
     const std::string& Error() const { return m_strError; }
     // HTTP status of the final answer (after redirects); 0 before it arrives
     // or when none came. Local reads answer 200, or 206 when a range was
@@ -112,7 +122,7 @@ public:
     std::string Text() const { return std::string(m_arrData.begin(), m_arrData.end()); }
 
 private:
-    enum class Method { Get, Post, Head };
+    enum class Method { Get, Post, Head, GetLocal };
     class Delivery;
 
     WebRequest(Method method, std::string url);

@@ -55,7 +55,7 @@ std::shared_ptr<platform::Texture2D> CAppGameTexture::DecodeTexture(const platfo
 }
 
 platform::Routine CAppGameTexture::CoLoadLogin_WWW(std::string strPathFile, EM_GameTexture emType) {
-    auto request = platform::WebRequest::Get(CResPath::GetStream_LocalPath(strPathFile));
+    auto request = platform::WebRequest::GetLocal(CResPath::GetStream_LocalPath(strPathFile));
     co_yield request->Send();
     auto texture = DecodeTexture(*request, strPathFile);
     if (!texture) co_return;

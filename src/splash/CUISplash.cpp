@@ -198,7 +198,7 @@ platform::Routine CUISplash::WaitLoginImage(std::function<bool()> over, platform
 platform::Routine CUISplash::CoLoadGameTexture_WWW(std::weak_ptr<ui::UITexture> ui, std::string strPathFile) {
     try {
         const std::string address = CResPath::GetStream_LocalPath(strPathFile);
-        auto request = platform::WebRequest::Get(address);
+        auto request = platform::WebRequest::GetLocal(address);
         co_yield request->Send();
         platform::Console::Log("CoLoadSplash_WWW:" + address);
         auto texture = CAppGameTexture::DecodeTexture(*request, strPathFile);

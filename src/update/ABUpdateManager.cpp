@@ -98,7 +98,7 @@ int ABUpdateManager::GetUpdateResFileSizeTotal() const {
 // --- plain reads -----------------------------------------------------------------------
 
 void ABUpdateManager::ReadPlain(const std::string& url, DGReadDone done) {
-    m_Download.Download(
+    m_Download.ReadBuildFile(
         url, [](float) {},
         [done = std::move(done)](const std::string&, std::optional<DownloadBytes> bytes,
                                  const std::optional<std::string>& szError, const std::any&) {

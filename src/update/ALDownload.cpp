@@ -17,6 +17,17 @@ void ALDownload::Download(const std::string& szRemoteUrl, OnDownload_Progress fn
     m_lstWaiting.push_back(std::move(unit));
 }
 
+void ALDownload::ReadBuildFile(const std::string& szPath, OnDownload_Progress fnProgress,
+                               OnSingleDownload_NormalCompleted fnNormalCompleted, std::any paramObj) {
+    auto unit = std::make_unique<SingleDownloadUnit>();
+    unit->m_szRemoteUrl = szPath;
+    unit->m_bBuildFile = true;
+    unit->m_fnProgress = std::move(fnProgress);
+    unit->m_fnNormalCompleted = std::move(fnNormalCompleted);
+    unit->m_ParamObj = std::move(paramObj);
+    m_lstWaiting.push_back(std::move(unit));
+}
+
 void ALDownload::Download(const std::string& szRemoteUrl, const std::string& szLocalPath,
                           OnDownload_Progress fnProgress, OnSingleDownload_WriteCompleted fnWriteCompleted,
                           std::any paramObj) {

@@ -30,6 +30,10 @@ public:
     bool Download(const std::vector<std::string>& arrRemoteUrl, const std::vector<std::string>& arrLocalPath,
                   OnDownload_Progress fnProgress, OnMultiDownload_WriteCompleted fnWriteCompleted,
                   std::any paramObj = {});
+    // Reads a file the build placed (the streaming-assets folder) the way the
+    // first overload fetches an address; never for addresses from outside input.
+    void ReadBuildFile(const std::string& szPath, OnDownload_Progress fnProgress,
+                       OnSingleDownload_NormalCompleted fnNormalCompleted, std::any paramObj = {});
     // The resumable unit, streamed to `szLocalPath`.
     void DownLoadByEngineWebRequest(const std::string& szRemoteUrl, const std::string& szLocalPath,
                                     OnDownload_ProgressEx fnProgressEx,

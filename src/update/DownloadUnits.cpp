@@ -10,11 +10,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts a GET for `url`; on failure leaves `request` empty and the reason in `error`.
-void StartGet(const std::string& url, std::unique_ptr<platform::WebRequest>& request, std::string& error) {
+// Starts a GET for `url` (a read of a file the build placed when `bBuildFile`);
+// on failure leaves `request` empty and the reason in `error`.
+void StartGet(const std::string& url, bool bBuildFile, std::unique_ptr<platform::WebRequest>& request,
+              std::string& error) {
     request.reset();
     try {
-        auto created = platform::WebRequest::Get(url);
+        auto created = bBuildFile ? platform::WebRequest::GetLocal(url) : platform::WebRequest::Get(url);
         created->Send();
         request = std::move(created);
     } catch (const std::exception& e) {
@@ -58,7 +60,7 @@ void SingleDownloadUnit::Start() { Repeat(); }
 void SingleDownloadUnit::Repeat() {
     m_WWW.reset();
     ++m_iRepeatCount;
-    StartGet(GetTimeStampUrl(m_szRemoteUrl), m_WWW, m_szError);
+    StartGet(GetTimeStampUrl(m_szRemoteUrl), m_bBuildFile, m_WWW, m_szError);
 }
 
 bool SingleDownloadUnit::IsNeedRepeat() const { return !m_WWW || !m_WWW->Error().empty(); }
@@ -126,7 +128,7 @@ void MultiDownloadUnit::Start() {
 void MultiDownloadUnit::Repeat() {
     m_WWW.reset();
     ++m_iRepeatCount;
-    StartGet(GetTimeStampUrl(m_arrRemoteUrl[m_iDownloadIndex]), m_WWW, m_szError);
+    StartGet(GetTimeStampUrl(m_arrRemoteUrl[m_iDownloadIndex]), false, m_WWW, m_szError);
 }
 
 bool MultiDownloadUnit::IsNeedRepeat() const { return !m_WWW || !m_WWW->Error().empty(); }

@@ -32,6 +32,7 @@ public:
 
     std::string m_szRemoteUrl;
     std::optional<std::string> m_szLocalPath;  // none: read into memory
+    bool m_bBuildFile = false;                 // m_szRemoteUrl names a file the build placed
     OnDownload_Progress m_fnProgress;
     OnDownload_ProgressEx m_fnProgressEx;
     OnSingleDownload_WriteCompleted m_fnWriteCompleted;

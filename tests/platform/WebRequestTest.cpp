@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "platform/GameObject.h"
 #include "platform/NetworkThread.h"
 #include "platform/Routine.h"
+#include "platform/StringUtil.h"
 #include "platform/WebRequest.h"
 #include "support/TempDir.h"
 
@@ -71,6 +73,9 @@ public:
         m_server.Post("/form", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req.get_header_value("Content-Type") + "|" + req.body);
             res.set_content("ok", "text/plain");
+        });
+        m_server.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(req.get_param_value("to"));
         });
         m_server.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             m_gate.Wait();
@@ -134,6 +139,45 @@ int FreePort() {
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+// A socket on 127.0.0.1 that listens and never answers. A connection waits
+// in its backlog until taken, so the test can tell whether anything connected.
+class SilentListener {
+public:
+    SilentListener() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("cannot listen");
+        }
+        m_nPort = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    // "127.0.0.1:PORT/x" after the scheme, or alone when `scheme` is empty.
+    std::string Url(const std::string& scheme) const {
+        const std::string address = "127.0.0.1:" + std::to_string(m_nPort) + "/x";
+        return scheme.empty() ? address : scheme + "://" + address;
+    }
+    // True when something connected since the last call.
+    bool Connected() {
+        const int fd = ::accept(m_fd, nullptr, nullptr);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    }
+
+private:
+    int m_fd;
+    int m_nPort = 0;
+};
+
+std::string Refused(const std::string& url) { return "refused address: only http and https are allowed: " + url; }
 
 // Runs frames until `done` holds or 10 s of wall time pass; true when it held.
 bool PumpUntil(const std::function<bool()>& done, ManualClock& clock, Player& player) {
@@ -371,6 +415,7 @@ TEST_F(WebRequestTest, DestroyingARunningRequestCancelsItSafely) {
 
 TEST_F(WebRequestTest, LocalFilesAreReadWithRanges) {
     testsupport::TempDir dir;
+    SilentListener listener;
     const std::string path = dir / "data.bin";
     std::ofstream(path, std::ios::binary) << "0123456789";
     std::ofstream(dir / "a b.bin", std::ios::binary) << "spaced";
@@ -389,10 +434,11 @@ TEST_F(WebRequestTest, LocalFilesAreReadWithRanges) {
         {"file://" + dir.Str() + "/a%20b.bin", "", 200, "spaced", ""},
         {path, "bytes=10-", 416, "", "Range not satisfiable"},
         {dir / "absent.bin", "", 0, "", "Cannot read file \"" + (dir / "absent.bin") + "\""},
+        {listener.Url("http"), "", 0, "", "not a local file address: " + listener.Url("http")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url + " " + c.range);
-        auto request = WebRequest::Get(c.url);
+        auto request = WebRequest::GetLocal(c.url);
         if (!c.range.empty()) request->SetRequestHeader("Range", c.range);
         Run(*request);
         EXPECT_EQ(request->ResponseCode(), c.code);
@@ -400,15 +446,12 @@ TEST_F(WebRequestTest, LocalFilesAreReadWithRanges) {
         if (c.errorPart.empty()) {
             EXPECT_EQ(request->Error(), "");
             EXPECT_EQ(request->ContentLength(), static_cast<std::int64_t>(c.body.size()));
+            EXPECT_EQ(request->ResponseHeader("Content-Length"), std::to_string(c.body.size()));
         } else {
             EXPECT_NE(request->Error().find(c.errorPart), std::string::npos) << request->Error();
         }
     }
-
-    auto head = WebRequest::Head(path);
-    Run(*head);
-    EXPECT_EQ(head->ResponseHeader("Content-Length"), "10");
-    EXPECT_TRUE(head->Data().empty());
+    EXPECT_FALSE(listener.Connected());
 }
 
 TEST_F(WebRequestTest, LargeLocalFileStreamsToTheHandlerInOrder) {
@@ -422,7 +465,7 @@ TEST_F(WebRequestTest, LargeLocalFileStreamsToTheHandlerInOrder) {
     }
     std::size_t received = 0;
     bool inOrder = true;
-    auto request = WebRequest::Get(path);
+    auto request = WebRequest::GetLocal(path);
     request->SetRequestHeader("Range", "bytes=100-");
     request->SetReceiveHandler([&](const std::uint8_t* data, std::size_t length) {
         for (std::size_t i = 0; i < length && inOrder; ++i) inOrder = data[i] == Pattern(100 + received + i);
@@ -433,6 +476,84 @@ TEST_F(WebRequestTest, LargeLocalFileStreamsToTheHandlerInOrder) {
     EXPECT_EQ(request->Error(), "");
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(received, size - 100);
+}
+
+TEST_F(WebRequestTest, RemoteRequestsRefuseEveryAddressButHttpAndHttpsWithoutConnecting) {
+    SilentListener listener;
+    testsupport::TempDir dir;
+    const std::string secret = dir / "secret.txt";
+    std::ofstream(secret) << "secret";
+    const std::string addresses[] = {
+        listener.Url("gopher"), listener.Url("ftp"), listener.Url("dict"), "file://" + secret, secret,
+        listener.Url(""),  // libcurl would guess a scheme for a bare host
+    };
+    using Make = std::function<std::unique_ptr<WebRequest>(std::string)>;
+    const std::pair<const char*, Make> methods[] = {
+        {"GET", [](std::string url) { return WebRequest::Get(std::move(url)); }},
+        {"POST", [](std::string url) { return WebRequest::Post(std::move(url), {{"a", "b"}}); }},
+        {"HEAD", [](std::string url) { return WebRequest::Head(std::move(url)); }},
+    };
+    for (const auto& [method, make] : methods) {
+        for (const std::string& url : addresses) {
+            SCOPED_TRACE(std::string(method) + " " + url);
+            auto request = make(url);
+            request->SetTimeout(2);  // a scheme let through would wait on the silent socket
+            Run(*request);
+            EXPECT_EQ(request->Error(), Refused(url));
+            EXPECT_EQ(request->ResponseCode(), 0);
+            EXPECT_TRUE(request->Data().empty());
+            EXPECT_FALSE(listener.Connected());
+        }
+    }
+
+    // The address is outside input: the error quotes it bounded.
+    auto request = WebRequest::Get("gopher://127.0.0.1/" + std::string(100000, 'a'));
+    Run(*request);
+    EXPECT_TRUE(strutil::StartsWith(request->Error(), Refused("gopher://127.0.0.1/aaa"))) << request->Error();
+    EXPECT_LT(request->Error().size(), 400u);
+}
+
+TEST_F(WebRequestTest, RedirectsLeadOnlyToHttpAndHttps) {
+    SilentListener listener;
+    testsupport::TempDir dir;
+    const std::string secret = dir / "secret.txt";
+    std::ofstream(secret) << "secret";
+    struct Case {
+        std::string target;
+        std::string error;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"file://" + secret, Refused("file://" + secret), ""},
+        {listener.Url("gopher"), Refused(listener.Url("gopher")), ""},
+        {listener.Url("ftp"), Refused(listener.Url("ftp")), ""},
+        {m_server.Url("/text"), "", "hello world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto request = WebRequest::Get(m_server.Url("/redirect?to=" + strutil::EscapeUrl(c.target)));
+        request->SetTimeout(2);
+        Run(*request);
+        EXPECT_EQ(request->Error(), c.error);
+        EXPECT_EQ(request->Text(), c.body);
+        EXPECT_FALSE(listener.Connected());
+    }
+}
+
+TEST_F(WebRequestTest, HttpAndHttpsPassInAnyLetterCase) {
+    auto plain = WebRequest::Get("HTTP" + m_server.Url("/text").substr(4));
+    Run(*plain);
+    EXPECT_EQ(plain->Error(), "");
+    EXPECT_EQ(plain->Text(), "hello world");
+
+    // No TLS answer comes from the silent socket; the connection is what shows
+    // that https passed.
+    SilentListener listener;
+    auto secure = WebRequest::Get(listener.Url("HTTPS"));
+    secure->Send();
+    EXPECT_TRUE(PumpUntil([&] { return listener.Connected(); }, *m_clock, m_player));
+    EXPECT_EQ(secure->Error(), "");
+    secure->Abort();
 }
 
 TEST_F(WebRequestTest, RefusedConnectionIsAnError) {
