@@ -73,6 +73,6 @@ TEST_P(ResourceAddressTest, IsRefusedAndNothingApplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherThanHttp, ResourceAddressTest, ::testing::Values("path", "gopher", "ftp", "file"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace
