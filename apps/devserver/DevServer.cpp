@@ -17,10 +17,7 @@
 #include <thread>
 
 #include "GuardedServer.h"
-
-#ifndef PREFLIGHT_ADDRESS_SIGNING_KEY
-#error "PREFLIGHT_ADDRESS_SIGNING_KEY is a build setting of the dev server"
-#endif
+#include "startup/AddressSigningKey.h"
 
 namespace devserver {
 
@@ -28,7 +25,7 @@ namespace fs = std::filesystem;
 using httplib::Request;
 using httplib::Response;
 
-std::string BuildSigningKey() { return PREFLIGHT_ADDRESS_SIGNING_KEY; }
+std::string BuildSigningKey() { return std::string(AddressSigningKey().value()); }
 
 namespace {
 
