@@ -26,8 +26,9 @@ inline constexpr std::size_t kMaxRequestBody = 16 * 1024;
 
 // What one client may cost the server.
 struct ClientLimits {
-    // The whole request head must arrive within this time of its first byte.
-    std::chrono::milliseconds headDeadline{5000};
+    // The whole request, its head and its (small) body, must arrive within
+    // this time of its first byte; a slower client is cut off.
+    std::chrono::milliseconds requestDeadline{5000};
     // Connections open at once from one client address; more are closed at once.
     int connectionsPerAddress = 16;
 };

@@ -24,9 +24,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A head larger than this is cut off like a late one: the deadline bounds
-// its time, this its memory.
-constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+// A request (head and body) larger than this is cut off like a late one:
+// the deadline bounds its time, this its memory.
+constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 constexpr std::string_view kBusyAnswer =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 40\r\n"
     "Connection: close\r\n\r\ntoo many connections from this address\r\n";
@@ -51,24 +51,21 @@ std::optional<BodyRefusal> RefusedBody(const httplib::Request& req) {
     return std::nullopt;
 }
 
-// A connection's socket as httplib's stream, with the reads of a request head
-// held to a deadline and every wait ended by the server's shutdown.
+// A connection's socket as httplib's stream: every read of one request
+// (its head and its small body) is held to the request's deadline, and every
+// wait for the client ends at the server's shutdown.
 class GuardedStream final : public httplib::Stream {
 public:
-    GuardedStream(socket_t sock, int wake, milliseconds headDeadline, milliseconds readTimeout,
-                  milliseconds writeTimeout)
-        : m_sock(sock), m_wake(wake), m_headDeadline(headDeadline), m_readTimeout(readTimeout),
-          m_writeTimeout(writeTimeout) {}
+    GuardedStream(socket_t sock, int wake, milliseconds deadline, milliseconds writeTimeout)
+        : m_sock(sock), m_wake(wake), m_deadline(deadline), m_writeTimeout(writeTimeout) {}
 
     // Waits up to `idle` for the first byte of the next request.
     bool WaitForRequest(milliseconds idle) const { return m_begin < m_end || Wait(POLLIN, idle); }
-    // From here the request head must be complete within the deadline.
-    void BeginHead() {
-        m_headEnd = Clock::now() + m_headDeadline;
-        m_headBytes = m_end - m_begin;
-        m_inHead = true;
+    // From here the request must have arrived within the deadline.
+    void BeginRequest() {
+        m_requestEnd = Clock::now() + m_deadline;
+        m_requestBytes = m_end - m_begin;
     }
-    void EndHead() { m_inHead = false; }
 
     bool is_readable() const override { return m_begin < m_end || Wait(POLLIN, ReadWait()); }
     bool is_writable() const override { return Wait(POLLOUT, m_writeTimeout) && IsAlive(); }
@@ -80,7 +77,7 @@ public:
             if (n <= 0) return n;
             m_begin = 0;
             m_end = static_cast<std::size_t>(n);
-            if (m_inHead && (m_headBytes += m_end) > kMaxHeadBytes) return -1;
+            if ((m_requestBytes += m_end) > kMaxRequestBytes) return -1;
         }
         const std::size_t count = std::min(size, m_end - m_begin);
         std::memcpy(ptr, m_buffer.data() + m_begin, count);
@@ -99,8 +96,7 @@ public:
 
 private:
     milliseconds ReadWait() const {
-        if (!m_inHead) return m_readTimeout;
-        return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(m_headEnd - Clock::now()));
+        return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(m_requestEnd - Clock::now()));
     }
 
     // True when the socket is ready for `events` within `timeout`; false on
@@ -147,12 +143,11 @@ private:
 
     socket_t m_sock;
     int m_wake;
-    milliseconds m_headDeadline, m_readTimeout, m_writeTimeout;
+    milliseconds m_deadline, m_writeTimeout;
     std::array<char, 4096> m_buffer{};
     std::size_t m_begin = 0, m_end = 0;
-    bool m_inHead = false;
-    Clock::time_point m_headEnd;
-    std::size_t m_headBytes = 0;
+    Clock::time_point m_requestEnd;
+    std::size_t m_requestBytes = 0;
 };
 
 milliseconds Duration(time_t sec, time_t usec) { return milliseconds(sec * 1000 + usec / 1000); }
@@ -220,8 +215,7 @@ void GuardedServer::Release(const std::string& address) {
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
-    GuardedStream stream(sock, m_wake[0], m_limits.headDeadline, Duration(read_timeout_sec_, read_timeout_usec_),
-                         Duration(write_timeout_sec_, write_timeout_usec_));
+    GuardedStream stream(sock, m_wake[0], m_limits.requestDeadline, Duration(write_timeout_sec_, write_timeout_usec_));
     std::string address;
     int port = 0;
     stream.get_remote_ip_and_port(address, port);
@@ -235,11 +229,10 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         } slot{*this, address};
         for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
             if (!stream.WaitForRequest(std::chrono::seconds(keep_alive_timeout_sec_))) break;
-            stream.BeginHead();
+            stream.BeginRequest();
             bool clientCloses = false;
             bool bodyRefused = false;
             const bool ok = process_request(stream, left == 1, clientCloses, [&](httplib::Request& req) {
-                stream.EndHead();
                 // The refused body stays unread, so nothing may follow it on this connection.
                 if (RefusedBody(req)) {
                     bodyRefused = true;

@@ -1,9 +1,10 @@
 #pragma once
 // GuardedServer: httplib's server with bounds on what one client may cost.
-// The whole request head must arrive within a deadline, one client address
-// keeps a bounded number of connections open, and a request body above a
-// small limit (or of unknown length) is refused before it is read. It binds
-// its listening socket itself, so a failure to listen keeps its reason.
+// The whole request (head and body) must arrive within a deadline, one
+// client address keeps a bounded number of connections open, and a request
+// body above a small limit (or of unknown length) is refused before it is
+// read. It binds its listening socket itself, so a failure to listen keeps
+// its reason.
 // Included only by the dev server's sources (it brings in httplib).
 
 #include <httplib.h>

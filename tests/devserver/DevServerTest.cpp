@@ -365,17 +365,24 @@ TEST_F(DevServerTest, StartRefusesAMissingRootAndABusyPort) {
 }
 
 // More slow clients than the server has workers, each from an address of its
-// own: each is cut off once its head takes longer than the deadline, and a
-// client that sends its request at once is served meanwhile.
-TEST_F(DevServerTest, ARequestHeadMustArriveWithinTheDeadline) {
+// own: each is cut off once its head (or its body) takes longer than the
+// deadline, and a client that sends its request at once is served meanwhile.
+TEST_F(DevServerTest, ARequestMustArriveWithinTheDeadline) {
     DevServerOptions options;
-    options.limits.headDeadline = std::chrono::milliseconds(300);
+    options.limits.requestDeadline = std::chrono::milliseconds(300);
     Serve(std::move(options));
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 40; ++i)
-        slow.push_back(std::make_unique<RawConnection>(m_server->Port(), "127.0.1." + std::to_string(i + 1)));
+    std::vector<std::unique_ptr<RawConnection>> slowHeads, slowBodies;
+    for (int i = 0; i < 40; ++i) {
+        auto& group = i % 4 == 0 ? slowBodies : slowHeads;
+        group.push_back(std::make_unique<RawConnection>(m_server->Port(), "127.0.1." + std::to_string(i + 1)));
+    }
     const std::string head = "GET /Update.ini HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(100, 'a') + "\r\n\r\n";
-    auto trickle = std::async(std::launch::async, [&] { return Trickle(slow, head, std::chrono::milliseconds(30)); });
+    const std::string post = "POST " + std::string(devserver::kAddressServicePath) +
+                             " HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'a');
+    for (const auto& connection : slowBodies) connection->Send(post.substr(0, post.size() - 100));
+    auto trickleHeads = std::async(std::launch::async, [&] { return Trickle(slowHeads, head, std::chrono::milliseconds(30)); });
+    auto trickleBodies = std::async(std::launch::async,
+                                    [&] { return Trickle(slowBodies, std::string(100, 'a'), std::chrono::milliseconds(30)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     httplib::Client client = Client();
@@ -384,17 +391,18 @@ TEST_F(DevServerTest, ARequestHeadMustArriveWithinTheDeadline) {
     const auto res = client.Get(kIni);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "hello world");
-    for (const auto& closedAfter : trickle.get()) {
-        ASSERT_TRUE(closedAfter);
-        EXPECT_LT(*closedAfter, std::chrono::milliseconds(2000));
-    }
+    for (auto* trickle : {&trickleHeads, &trickleBodies})
+        for (const auto& closedAfter : trickle->get()) {
+            ASSERT_TRUE(closedAfter);
+            EXPECT_LT(*closedAfter, std::chrono::milliseconds(2000));
+        }
 }
 
 // One address holds at most its share of the server: the connections above
 // it are closed at once, and a client from another address is served.
 TEST_F(DevServerTest, OneAddressHoldsABoundedNumberOfConnections) {
     DevServerOptions options;
-    options.limits.headDeadline = std::chrono::seconds(30);
+    options.limits.requestDeadline = std::chrono::seconds(30);
     options.limits.connectionsPerAddress = 4;
     Serve(std::move(options));
     std::vector<std::unique_ptr<RawConnection>> slow;
