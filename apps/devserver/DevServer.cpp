@@ -16,9 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
-#ifndef PREFLIGHT_ADDRESS_SIGNING_KEY
-#error "PREFLIGHT_ADDRESS_SIGNING_KEY is a build setting of the dev server"
-#endif
+#include "GuardedServer.h"
+#include "startup/AddressSigningKey.h"
 
 namespace devserver {
 
@@ -26,14 +25,14 @@ namespace fs = std::filesystem;
 using httplib::Request;
 using httplib::Response;
 
-std::string BuildSigningKey() { return PREFLIGHT_ADDRESS_SIGNING_KEY; }
+std::string BuildSigningKey() { return std::string(AddressSigningKey().value()); }
 
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 constexpr std::size_t kChunkSize = 64 * 1024;
-// Enough workers for a client's five parallel downloads plus stalled ones.
-constexpr std::size_t kWorkers = 16;
+// Enough workers for two clients' full share of connections.
+constexpr std::size_t kWorkers = 32;
 // An idle kept-alive connection holds a worker this long, and so delays Stop.
 constexpr time_t kKeepAliveSeconds = 1;
 // How often a stalled answer looks whether the client has gone.
@@ -188,7 +187,7 @@ struct DevServer::Impl {
 
     DevServerOptions options;
     fs::path root;
-    httplib::Server server;
+    GuardedServer server{options.limits};
     std::thread listener;
     std::atomic<bool> listenEnded{false};
     int port = 0;
@@ -354,12 +353,6 @@ struct DevServer::Impl {
     void Configure() {
         server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
         server.set_keep_alive_timeout(kKeepAliveSeconds);
-        // httplib's default adds SO_REUSEPORT, which lets a second server share a
-        // busy port and take half of its connections; a taken port must fail.
-        server.set_socket_options([](socket_t sock) {
-            const int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        });
         auto handle = [this](const Request& req, Response& res) { Handle(req, res); };
         server.Get(".*", handle);  // GET and HEAD
         server.Post(".*", handle);
@@ -389,14 +382,7 @@ int DevServer::Start() {
     if (ec || !fs::is_directory(d.root)) {
         throw std::runtime_error("root folder '" + d.options.root.string() + "' is not a folder");
     }
-    const int wanted = d.options.port;
-    int bound = -1;
-    if (wanted == 0) {
-        bound = d.server.bind_to_any_port(kHost);
-    } else if (wanted > 0 && wanted <= 65535 && d.server.bind_to_port(kHost, wanted)) {
-        bound = wanted;
-    }
-    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(wanted));
+    const int bound = d.server.Bind(kHost, d.options.port);
     d.port = bound;
     d.listener = std::thread([&d] {
         d.server.listen_after_bind();
@@ -416,7 +402,7 @@ void DevServer::Stop() {
     }
     d.stopCv.notify_all();
     if (d.listener.joinable()) {
-        d.server.stop();
+        d.server.Shutdown();
         d.listener.join();
     }
 }

@@ -3,6 +3,8 @@
 // 127.0.0.1 (GET, HEAD, single byte ranges), answers the address service's
 // signed lookup, and injects faults by path pattern.
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +21,18 @@ inline constexpr std::string_view kAddressServicePath = "/Resources_WebService.a
 // The address service's signing constant of this build (shared with the client).
 std::string BuildSigningKey();
 
+// Request bodies above this are refused (413) before they are read.
+inline constexpr std::size_t kMaxRequestBody = 16 * 1024;
+
+// What one client may cost the server.
+struct ClientLimits {
+    // The whole request, its head and its (small) body, must arrive within
+    // this time of its first byte; a slower client is cut off.
+    std::chrono::milliseconds requestDeadline{5000};
+    // Connections open at once from one client address; more are closed at once.
+    int connectionsPerAddress = 16;
+};
+
 struct DevServerOptions {
     std::filesystem::path root;  // served folder; must exist
     int port = 0;                // 0 picks a free port
@@ -27,6 +41,7 @@ struct DevServerOptions {
     std::string signingKey = BuildSigningKey();
     std::vector<FaultRule> faults;  // the first rule whose pattern matches applies
     bool logRequests = false;       // one line per answered request on stderr
+    ClientLimits limits;
 };
 
 class DevServer {
@@ -37,7 +52,8 @@ public:
     DevServer& operator=(const DevServer&) = delete;
 
     // Binds 127.0.0.1, serves on threads of its own and returns the bound port.
-    // Throws std::runtime_error when the root or the port is unusable.
+    // Throws std::runtime_error, with the system's reason, when the root or
+    // the port is unusable.
     int Start();
     // Ends delayed and stalled answers, closes the listener and joins the
     // threads. Idempotent; safe without Start.

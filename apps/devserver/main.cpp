@@ -14,6 +14,7 @@
 
 #include "CommandLine.h"
 #include "DevServer.h"
+#include "ExitCodes.h"
 
 namespace {
 
@@ -105,11 +106,11 @@ int main(int argc, char** argv) {
         options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
         std::cerr << "preflight-devserver: " << e.what() << " (see --help)\n";
-        return 1;
+        return cli::kExitUsage;
     }
     if (!options) {
         std::cout << kUsage;
-        return 0;
+        return cli::kExitSuccess;
     }
 
     // The server's threads inherit this mask, so only sigwait below sees the signals.
@@ -125,12 +126,12 @@ int main(int argc, char** argv) {
         server.Start();
     } catch (const std::exception& e) {
         std::cerr << "preflight-devserver: " << e.what() << "\n";
-        return 1;
+        return cli::kExitFailure;
     }
     std::cout << "preflight-devserver listening on " << server.BaseUrl() << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);
     server.Stop();
-    return 0;
+    return cli::kExitSuccess;
 }

@@ -3,10 +3,9 @@
 #include <set>
 
 #include "CommandLine.h"
+#include "ExitCodes.h"
 #include "ReleaseTool.h"
 #include "platform/Console.h"
-#include "update/ALBundleFileCompare.h"
-#include "update/ALFileCompareMgr.h"
 
 namespace release {
 
@@ -77,42 +76,39 @@ Parsed Parse(const Command& command, const std::vector<std::string>& args) {
     return parsed;
 }
 
-// Runs fn with the layer's console errors collected; the last one explains a failure.
-class ErrorCapture {
+// Collects the layer's console warnings (a skipped link) while it lives. They
+// are shown once the command has succeeded; a failure stays one line.
+class WarningLog {
 public:
-    ErrorCapture() {
+    WarningLog() {
         m_handle = platform::Console::LogMessageReceived().Add(
             [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Error || type == platform::LogType::Exception) m_last = text;
+                if (type == platform::LogType::Warning) m_texts.push_back(text);
             });
     }
-    ~ErrorCapture() { platform::Console::LogMessageReceived().Remove(m_handle); }
-    std::string Reason(const std::string& fallback) const { return m_last.empty() ? fallback : fallback + ": " + m_last; }
+    ~WarningLog() { platform::Console::LogMessageReceived().Remove(m_handle); }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    void Print(const std::string& command, std::ostream& err) const {
+        for (const std::string& text : m_texts) err << "preflight-release " << command << ": warning: " << text << "\n";
+    }
 
 private:
     platform::Console::LogMessageEvent::Handle m_handle{};
-    std::string m_last;
+    std::vector<std::string> m_texts;
 };
 
 void Run(const std::string& name, Parsed& p, std::ostream& out) {
     const Progress progress = TerminalProgress();
     auto& o = p.options;
-    ErrorCapture errors;
     if (name == "compare") {
-        CheckVersionText(o["target"]);
-        ALBundleFileCompare job;
-        job.InitCompareData(o["old"], o["new"], "", o["export"], o["target"]);
-        job.SetProgress(progress);
-        if (!job.StartCompare()) throw ReleaseError(errors.Reason("comparison failed"));
-        out << "compare: " << job.AddtionFile().size() << " added, " << job.ModifyFile().size() << " modified, "
-            << job.DeleteFile().size() << " deleted\n";
+        const CompareCounts counts = CompareReleases(o["old"], o["new"], o["export"], o["target"], progress);
+        out << "compare: " << counts.added << " added, " << counts.modified << " modified, " << counts.deleted
+            << " deleted\n";
     } else if (name == "batch") {
-        ALFileCompareMgr& mgr = ALFileCompareMgr::GetIns();
-        mgr.SetProgress(progress);
-        const bool ok = mgr.BatchCompare(p.positionals[0]);
-        mgr.SetProgress({});
-        if (!ok) throw ReleaseError(errors.Reason("batch failed"));
-        out << "batch: " << mgr.Jobs().size() << " job(s) done\n";
+        const std::size_t jobs = BatchCompare(p.positionals[0], progress);
+        out << "batch: " << jobs << " job(s) done\n";
     } else if (name == "pack") {
         PackStep(o["export"], o["target"], o["server"], progress);
         out << "pack: " << o["target"] << " written to " << o["server"] << "\n";
@@ -132,31 +128,33 @@ void Run(const std::string& name, Parsed& p, std::ostream& out) {
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintHelp(args.empty() ? err : out);
-        return args.empty() ? 2 : 0;
+        return args.empty() ? cli::kExitUsage : cli::kExitSuccess;
     }
     const Command* command = nullptr;
     for (const Command& c : Commands())
         if (args[0] == c.name) command = &c;
     if (!command) {
         err << "preflight-release: unknown command \"" << args[0] << "\" (see --help)\n";
-        return 2;
+        return cli::kExitUsage;
     }
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
             out << "Usage: preflight-release " << command->usage << "\n  " << command->summary << "\n";
-            return 0;
+            return cli::kExitSuccess;
         }
     try {
         Parsed parsed = Parse(*command, args);
+        const WarningLog warnings;
         Run(command->name, parsed, out);
-        return 0;
+        warnings.Print(command->name, err);
+        return cli::kExitSuccess;
     } catch (const UsageError& e) {
         err << "preflight-release " << command->name << ": " << e.what() << " (see 'preflight-release "
             << command->name << " --help')\n";
-        return 2;
+        return cli::kExitUsage;
     } catch (const std::exception& e) {
         err << "preflight-release " << command->name << ": " << e.what() << "\n";
-        return 1;
+        return cli::kExitFailure;
     }
 }
 

@@ -7,7 +7,6 @@
 #include "ReleaseTool.h"
 #include "foundation/XTFile.h"
 #include "platform/StringUtil.h"
-#include "update/ALBundleFileCompare.h"
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
 
@@ -48,6 +47,18 @@ void CopyTree(const fs::path& stepSource, const std::vector<UpdateLine>& lines, 
     fs::create_directories(part);
     fs::remove_all(stepDir);
     fs::rename(part, stepDir);
+}
+
+// A step file is packed from the export folder as it is: a link anywhere
+// below the export folder on the way to it would publish an outside file.
+void CheckNoLink(const fs::path& exportRoot, const fs::path& relative) {
+    fs::path path = exportRoot;
+    for (const fs::path& part : relative) {
+        path /= part;
+        std::error_code ec;
+        if (fs::symlink_status(path, ec).type() == fs::file_type::symlink)
+            throw ReleaseError("A step path is a link: " + path.string());
+    }
 }
 
 // In the client's order of versions, which both texts must fit.
@@ -129,6 +140,7 @@ void PackStep(const std::string& exportDir, const std::string& target, const std
     CheckVersionText(target);
     const fs::path exportRoot(exportDir), server(serverDir);
     const fs::path listPath = exportRoot / "Version" / (target + ".txt");
+    CheckNoLink(exportRoot, listPath.lexically_relative(exportRoot));
     const std::string listText = ReadFile(listPath.string());
     const std::vector<UpdateLine> lines = ParseUpdateList(listText);
     const fs::path stepSource = exportRoot / target;
@@ -138,6 +150,7 @@ void PackStep(const std::string& exportDir, const std::string& target, const std
         if (line.path == target + ".txt")
             throw ReleaseError("A step file has the name of the step's list: " + line.path);
         if (line.mode == 2) continue;
+        CheckNoLink(exportRoot, fs::path(target) / line.path);
         const fs::path source = stepSource / line.path;
         std::error_code ec;
         const auto size = fs::file_size(source, ec);
@@ -173,10 +186,7 @@ void PublishStep(const std::string& oldDir, const std::string& newDir, const std
             fs::remove_all(path, ec);
         }
     } cleanup{work};
-    ALBundleFileCompare job;
-    job.InitCompareData(oldDir, newDir, "", work.string(), version);
-    job.SetProgress(progress);
-    if (!job.StartCompare()) throw ReleaseError("Comparison of " + oldDir + " and " + newDir + " failed");
+    CompareReleases(oldDir, newDir, work.string(), version, progress);
     PackStep(work.string(), version, serverDir, progress);
 }
 

@@ -42,6 +42,28 @@ std::string ReadFile(const std::string& path);
 // confined. A malformed line throws with its line number.
 std::vector<UpdateLine> ParseUpdateList(std::string_view text);
 
+// The checks a comparison job passes before it touches the disk: the target
+// is a version text (so the step folder stays inside the export folder), the
+// two releases are existing folders, and there is an export folder.
+void CheckCompareJob(const std::string& oldDir, const std::string& newDir, const std::string& exportDir,
+                     const std::string& target);
+
+struct CompareCounts {
+    std::size_t added = 0;
+    std::size_t modified = 0;
+    std::size_t deleted = 0;
+};
+// Compares two releases into the export folder: Version/TARGET.txt,
+// CheckList.txt and the step's files under TARGET/. Links in a release are
+// skipped with a console warning. A failure throws with the comparison's reason.
+CompareCounts CompareReleases(const std::string& oldDir, const std::string& newDir, const std::string& exportDir,
+                              const std::string& target, const Progress& progress = {});
+
+// Runs the comparison jobs of a table once every line has passed
+// CheckCompareJob; returns how many ran. Throws at the first bad line (no
+// job runs then) or when a job failed.
+std::size_t BatchCompare(const std::string& tablePath, const Progress& progress = {});
+
 // Writes, from a comparison's export folder, the step archive, the per-file
 // step folder and the step list under serverDir/ab_ad/Res/, and records the
 // step in serverDir/VersionList.txt (replacing a line of the same version).
@@ -66,13 +88,15 @@ struct ZipEntry {
     std::string name;
     std::string sourcePath;
 };
-// Writes the archive next to zipPath and moves it there once complete.
+// Writes the archive next to zipPath and moves it there once complete. Every
+// source must be a regular file, not a link.
 void WriteZip(const std::string& zipPath, const std::vector<ZipEntry>& entries, const Progress& progress = {});
 
 // A progress line on stderr when it is a terminal; nothing otherwise.
 Progress TerminalProgress();
 
-// The command line: returns the exit code (0 done, 1 failed, 2 usage).
+// The command line: returns a cli::ExitCode. Console warnings of the layer
+// go to err after a command that succeeded.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace release

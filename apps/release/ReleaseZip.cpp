@@ -42,6 +42,9 @@ void WriteZip(const std::string& zipPath, const std::vector<ZipEntry>& entries, 
     ProgressState state{&progress};
     try {
         for (const ZipEntry& entry : entries) {
+            // libzip opens the path and would follow a link to wherever it points.
+            if (!fs::is_regular_file(fs::symlink_status(entry.sourcePath, ec)))
+                throw ReleaseError("Not a regular file (links are not packed): " + entry.sourcePath);
             zip_source_t* source = zip_source_file(zip, entry.sourcePath.c_str(), 0, -1);
             if (!source) throw ReleaseError("Cannot read " + entry.sourcePath + ": " + ZipErrorText(zip));
             const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);

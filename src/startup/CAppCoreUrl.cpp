@@ -14,14 +14,11 @@
 #include "platform/Time.h"
 #include "platform/WebRequest.h"
 #include "splash/CUISplash.h"
+#include "startup/AddressSigningKey.h"
 #include "startup/CAppCore.h"
 #include "startup/CGameStateSplit.h"
 #include "startup/Config_HybridPre.h"
 #include "update/AppPath.h"
-
-#ifndef PREFLIGHT_ADDRESS_SIGNING_KEY
-#error "PREFLIGHT_ADDRESS_SIGNING_KEY must be defined for this file"
-#endif
 
 namespace {
 
@@ -69,8 +66,9 @@ std::optional<EM_AuditMode> ParseAtuditModeText(const std::string& text) {
 std::string CAppCore::AddressServiceUrl() const { return "http://" + _WebServiceURL_ + std::string(kAddressServicePath); }
 
 std::string CAppCore::AddressSignature(const std::string& packageName, int platform, const std::string& onlyParam) {
-    return TCFC::getMD5Str(packageName + "." + std::to_string(platform) + "." + onlyParam + "." +
-                           PREFLIGHT_ADDRESS_SIGNING_KEY);
+    const std::optional<std::string_view> key = AddressSigningKey();
+    TCK::CHECK(key.has_value(), "This program is linked without the address-service signing constant");
+    return TCFC::getMD5Str(packageName + "." + std::to_string(platform) + "." + onlyParam + "." + std::string(*key));
 }
 
 // --- network wait ---------------------------------------------------------------------

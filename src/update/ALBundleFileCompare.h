@@ -42,6 +42,8 @@ public:
     const FileDic& AddtionFile() const { return m_dicAddtionFile; }
     const FileDic& DeleteFile() const { return m_dicDeleteFile; }
     const FileDic& ModifyFile() const { return m_dicModifyFile; }
+    const std::string& OldVersionDir() const { return m_szOldVersionDir; }
+    const std::string& NewVersionDir() const { return m_szNewVersionDir; }
     const std::string& TargetVersion() const { return m_szTargetVersion; }
     const std::string& ExportDir() const { return m_szExportDir; }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "foundation/TCK.h"
+#include "platform/Console.h"
 #include "platform/StringUtil.h"
 #include "platform/TextEncoding.h"
 #include "update/ABResVersions.h"
@@ -69,6 +70,11 @@ std::vector<std::string> ALUpdateUtils::CollectFiles(const std::string& path) {
     std::vector<std::string> dirs;
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) {
+        // A link would publish whatever it points at, inside the tree or not.
+        if (e.is_symlink(ec)) {
+            platform::Console::LogWarning("Skipping the link " + e.path().string() + ": links are not followed");
+            continue;
+        }
         if (e.is_regular_file(ec))
             files.push_back(e.path().string());
         else if (e.is_directory(ec))

@@ -21,6 +21,7 @@ public:
                                  std::vector<std::string>& deletions, const std::string& src, const std::string& dst,
                                  const std::string& pattern);
     // Every file of the folder, then those of each sub-folder (recursively).
+    // Symbolic links are skipped with a warning, never followed.
     static std::vector<std::string> CollectFiles(const std::string& path);
     // Same length and same bytes. A missing or unreadable file is never the same.
     static bool IsSameFile(const std::string& path1, const std::string& path2);

@@ -1,7 +1,15 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -9,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DevServer.h"
 #include "support/TempDirTest.h"
@@ -33,6 +42,68 @@ bool WaitUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// A raw connection from a chosen loopback address, for clients that misbehave.
+class RawConnection {
+public:
+    RawConnection(int port, const std::string& from) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        const bool ok = bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
+                        connect(m_fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0;
+        EXPECT_TRUE(ok) << "cannot connect from " << from;
+    }
+    ~RawConnection() { close(m_fd); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void Send(std::string_view bytes) const { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Collects what the server sends; true once it has closed the connection.
+    bool Closed(std::chrono::milliseconds wait) {
+        pollfd p{m_fd, POLLIN, 0};
+        while (poll(&p, 1, static_cast<int>(wait.count())) > 0) {
+            std::array<char, 512> buffer;
+            const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0) return true;
+            m_received.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+        return false;
+    }
+    const std::string& Received() const { return m_received; }
+
+private:
+    int m_fd;
+    std::string m_received;
+};
+
+// Sends `head` to every connection one byte per `interval`; the time each
+// one took until the server closed it, or none when it stayed open to the end.
+std::vector<std::optional<std::chrono::milliseconds>> Trickle(std::vector<std::unique_ptr<RawConnection>>& slow,
+                                                              const std::string& head,
+                                                              std::chrono::milliseconds interval) {
+    std::vector<std::optional<std::chrono::milliseconds>> closedAfter(slow.size());
+    const auto start = Clock::now();
+    for (const char byte : head) {
+        std::size_t open = 0;
+        for (std::size_t i = 0; i < slow.size(); ++i) {
+            if (closedAfter[i]) continue;
+            slow[i]->Send(std::string_view(&byte, 1));
+            if (slow[i]->Closed(std::chrono::milliseconds(0))) {
+                closedAfter[i] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            } else {
+                ++open;
+            }
+        }
+        if (open == 0) break;
+        std::this_thread::sleep_for(interval);
+    }
+    return closedAfter;
 }
 
 class DevServerTest : public testsupport::TempDirTest {
@@ -291,6 +362,122 @@ TEST_F(DevServerTest, StartRefusesAMissingRootAndABusyPort) {
     DevServerOptions missing;
     missing.root = m_tmp.Path() / "absent";
     EXPECT_THROW(DevServer(missing).Start(), std::runtime_error);
+}
+
+// More slow clients than the server has workers, each from an address of its
+// own: each is cut off once its head (or its body) takes longer than the
+// deadline, and a client that sends its request at once is served meanwhile.
+TEST_F(DevServerTest, ARequestMustArriveWithinTheDeadline) {
+    DevServerOptions options;
+    options.limits.requestDeadline = std::chrono::milliseconds(300);
+    Serve(std::move(options));
+    std::vector<std::unique_ptr<RawConnection>> slowHeads, slowBodies;
+    for (int i = 0; i < 40; ++i) {
+        auto& group = i % 4 == 0 ? slowBodies : slowHeads;
+        group.push_back(std::make_unique<RawConnection>(m_server->Port(), "127.0.1." + std::to_string(i + 1)));
+    }
+    const std::string head = "GET /Update.ini HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(100, 'a') + "\r\n\r\n";
+    const std::string post = "POST " + std::string(devserver::kAddressServicePath) +
+                             " HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'a');
+    for (const auto& connection : slowBodies) connection->Send(post.substr(0, post.size() - 100));
+    auto trickleHeads = std::async(std::launch::async, [&] { return Trickle(slowHeads, head, std::chrono::milliseconds(30)); });
+    auto trickleBodies = std::async(std::launch::async,
+                                    [&] { return Trickle(slowBodies, std::string(100, 'a'), std::chrono::milliseconds(30)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    httplib::Client client = Client();
+    client.set_connection_timeout(std::chrono::seconds(2));
+    client.set_read_timeout(std::chrono::seconds(2));
+    const auto res = client.Get(kIni);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "hello world");
+    for (auto* trickle : {&trickleHeads, &trickleBodies})
+        for (const auto& closedAfter : trickle->get()) {
+            ASSERT_TRUE(closedAfter);
+            EXPECT_LT(*closedAfter, std::chrono::milliseconds(2000));
+        }
+}
+
+// One address holds at most its share of the server: the connections above
+// it are closed at once, and a client from another address is served.
+TEST_F(DevServerTest, OneAddressHoldsABoundedNumberOfConnections) {
+    DevServerOptions options;
+    options.limits.requestDeadline = std::chrono::seconds(30);
+    options.limits.connectionsPerAddress = 4;
+    Serve(std::move(options));
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(m_server->Port(), "127.0.0.2"));
+        slow.back()->Send("GET /Update.ini HTTP/1.1\r\n");  // and never the rest
+    }
+    httplib::Client client = Client();
+    client.set_connection_timeout(std::chrono::seconds(2));
+    client.set_read_timeout(std::chrono::seconds(2));
+    const auto res = client.Get(kIni);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "hello world");
+
+    int held = 0;
+    for (const auto& connection : slow)
+        if (!connection->Closed(std::chrono::milliseconds(held < 4 ? 50 : 1000))) ++held;
+    EXPECT_EQ(held, 4);
+}
+
+TEST_F(DevServerTest, RefusesALargeOrUnmeasuredBodyBeforeReadingIt) {
+    Serve();
+    const struct {
+        std::string header;
+        const char* status;
+    } rows[] = {
+        {"Content-Length: " + std::to_string(devserver::kMaxRequestBody + 1), "HTTP/1.1 413 "},
+        {"Content-Length: 99999999999999999999", "HTTP/1.1 413 "},
+        {"Content-Length: 12x", "HTTP/1.1 400 "},
+        {"Transfer-Encoding: chunked", "HTTP/1.1 411 "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.header);
+        RawConnection connection(m_server->Port(), "127.0.0.1");
+        connection.Send("POST " + std::string(devserver::kAddressServicePath) + " HTTP/1.1\r\nHost: x\r\n" +
+                        row.header + "\r\n\r\n");
+        // Answered without waiting for the body, and closed, so that the
+        // unread body is never taken for a request.
+        EXPECT_TRUE(connection.Closed(std::chrono::milliseconds(1000)));
+        EXPECT_EQ(connection.Received().rfind(row.status, 0), 0u) << connection.Received();
+    }
+    // A form within the limit is read as before.
+    const auto res = Client().Post(std::string(devserver::kAddressServicePath), httplib::Params{});
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->body.find("ERR|fields"), std::string::npos);
+}
+
+// The program itself: its exit codes, and a reason with each failure.
+TEST_F(DevServerTest, ProgramExitCodesAndReasons) {
+    const int busyPort = Serve().Port();
+    const struct {
+        std::string args;
+        int code;
+        std::string text;
+    } rows[] = {
+        {"--bogus", 2, "unknown option '--bogus' (see --help)"},
+        {"--root " + m_root.string() + " --port 70000", 2, "--port needs a number"},
+        {"--port 1", 2, "--root DIR is required"},
+        {"--root " + (m_tmp / "absent"), 1, "is not a folder"},
+        {"--root " + m_root.string() + " --port " + std::to_string(busyPort), 1,
+         "cannot listen on 127.0.0.1:" + std::to_string(busyPort) + ": Address already in use"},
+        {"--help", 0, "Usage: preflight-devserver"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        FILE* program = popen((std::string(PREFLIGHT_DEVSERVER_PROGRAM) + " " + row.args + " 2>&1").c_str(), "r");
+        ASSERT_NE(program, nullptr);
+        std::string output;
+        std::array<char, 256> buffer;
+        while (std::fgets(buffer.data(), buffer.size(), program)) output += buffer.data();
+        const int status = pclose(program);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), row.code);
+        EXPECT_NE(output.find(row.text), std::string::npos) << output;
+    }
 }
 
 }  // namespace

@@ -234,4 +234,104 @@ TEST_F(ReleaseToolTest, CompareAndBatchThroughTheCommandLine) {
     EXPECT_EQ(Read("exp/Version/1.0.2.txt"), "keep.txt\t5\t1\nui/new/b.ab\t2\t2\n");
 }
 
+// A careless job table must not reach outside its export folder: every line
+// passes the checks of the compare options before any job runs.
+TEST_F(ReleaseToolTest, BatchChecksEveryJobLineBeforeAnyJobRuns) {
+    WriteReleases();
+    Write("victim/precious.txt", "precious");
+    const std::string header = "OldVersionDir\tNewVersionDir\tPackageName\tExportDir\tTargetVersion\n";
+    const std::string good = (m_tmp / "r0") + "\t" + (m_tmp / "r1") + "\tpkg\t" + (m_tmp / "exp") + "\t1.0.1\n";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string reason;
+    } rows[] = {
+        {"target climbs out", (m_tmp / "r0") + "\t" + (m_tmp / "r1") + "\tpkg\t" + (m_tmp / "exp") + "\t../victim\n",
+         "job 2: Not a version: \"../victim\""},
+        {"target is absolute", (m_tmp / "r0") + "\t" + (m_tmp / "r1") + "\tpkg\t" + (m_tmp / "exp") + "\t" +
+                                   (m_tmp / "victim") + "\n",
+         "job 2: Not a version"},
+        {"old folder missing", (m_tmp / "absent") + "\t" + (m_tmp / "r1") + "\tpkg\t" + (m_tmp / "exp") + "\t1.0.2\n",
+         "job 2: Not a folder: " + (m_tmp / "absent")},
+        {"new folder is a file", (m_tmp / "r0") + "\t" + (m_tmp / "victim/precious.txt") + "\tpkg\t" +
+                                     (m_tmp / "exp") + "\t1.0.2\n",
+         "job 2: Not a folder: "},
+        {"no export folder", (m_tmp / "r0") + "\t" + (m_tmp / "r1") + "\tpkg\t\t1.0.2\n", "job 2: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("jobs.tsv", header + good + row.line);
+        EXPECT_EQ(Cli({"batch", m_tmp / "jobs.tsv"}), 1);
+        EXPECT_NE(m_err.str().find(row.reason), std::string::npos) << m_err.str();
+        EXPECT_EQ(Read("victim/precious.txt"), "precious");
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_tmp / "victim"), fs::directory_iterator()), 1);
+        EXPECT_FALSE(Exists("exp"));  // not even the good job ran
+    }
+}
+
+// A link inside a release is reported and left out; it is never followed to
+// publish the file or folder it points at.
+TEST_F(ReleaseToolTest, LinksInAReleaseAreNotFollowed) {
+    WriteReleases();
+    Write("outside/secret.ab", "secret");
+    fs::create_symlink(m_tmp / "outside/secret.ab", m_tmp / "r1/ui/secret.ab");
+    fs::create_symlink(m_tmp / "outside", m_tmp / "r1/ui/linked");
+    const auto hasSecret = [](const std::map<std::string, std::string>& entries) {
+        return std::any_of(entries.begin(), entries.end(), [](const auto& e) {
+            return e.first.find("secret") != std::string::npos || e.first.find("linked") != std::string::npos ||
+                   e.second == "secret";
+        });
+    };
+
+    ASSERT_EQ(Cli({"compare", "--old", m_tmp / "r0", "--new", m_tmp / "r1", "--export", m_tmp / "exp", "--target",
+                   "1.0.1"}),
+              0)
+        << m_err.str();
+    EXPECT_EQ(m_out.str(), "compare: 1 added, 1 modified, 1 deleted\n");
+    EXPECT_NE(m_err.str().find("warning: Skipping the link " + (m_tmp / "r1/ui/secret.ab")), std::string::npos)
+        << m_err.str();
+    EXPECT_NE(m_err.str().find("Skipping the link " + (m_tmp / "r1/ui/linked")), std::string::npos);
+    EXPECT_EQ(Read("exp/Version/1.0.1.txt").find("secret"), std::string::npos);
+    EXPECT_FALSE(Exists("exp/1.0.1/ui/secret.ab"));
+    EXPECT_FALSE(Exists("exp/1.0.1/ui/linked"));
+
+    ASSERT_EQ(Cli({"publish", "--old", m_tmp / "r0", "--new", m_tmp / "r1", "--server", m_tmp / "srv", "--version",
+                   "1.0.1"}),
+              0)
+        << m_err.str();
+    EXPECT_FALSE(hasSecret(ZipContents("srv/ab_ad/Res/1.0.1.zip")));
+    EXPECT_FALSE(Exists("srv/ab_ad/Res/1.0.1/ui/secret.ab"));
+
+    ASSERT_EQ(Cli({"client", "--release", m_tmp / "r1", "--version", "1.0.0", "--streaming", m_tmp / "sa"}), 0)
+        << m_err.str();
+    EXPECT_NE(m_err.str().find("Skipping the link"), std::string::npos) << m_err.str();
+    EXPECT_FALSE(hasSecret(ZipContents("sa/ab_ad.zip")));
+}
+
+// A compared step whose folder holds a link where the list names a file is
+// refused, and so is a link handed to the archive writer.
+TEST_F(ReleaseToolTest, PackAndTheArchiveWriterRefuseLinks) {
+    Write("outside/secret.ab", "secret");
+    Write("exp/Version/1.0.1.txt", "a.ab\t6\t0\nsub/b.ab\t6\t0\n");
+    Write("exp/1.0.1/a.ab", "aaaaaa");
+    fs::create_symlink(m_tmp / "outside", m_tmp / "exp/1.0.1/sub");
+    EXPECT_EQ(Cli({"pack", "--export", m_tmp / "exp", "--target", "1.0.1", "--server", m_tmp / "srv"}), 1);
+    EXPECT_NE(m_err.str().find("is a link: " + (m_tmp / "exp/1.0.1/sub")), std::string::npos) << m_err.str();
+    EXPECT_FALSE(Exists("srv/ab_ad/Res/1.0.1.zip"));
+
+    fs::create_symlink(m_tmp / "outside/secret.ab", m_tmp / "link.ab");
+    EXPECT_THROW(release::WriteZip(m_tmp / "out.zip", {{"a.ab", m_tmp / "link.ab"}}), ReleaseError);
+    EXPECT_FALSE(Exists("out.zip"));
+}
+
+// A failed comparison says why.
+TEST_F(ReleaseToolTest, PublishSaysWhyTheComparisonFailed) {
+    WriteReleases();
+    EXPECT_EQ(Cli({"publish", "--old", m_tmp / "absent", "--new", m_tmp / "r1", "--server", m_tmp / "srv",
+                   "--version", "1.0.1"}),
+              1);
+    EXPECT_NE(m_err.str().find("failed: Not a folder: " + (m_tmp / "absent")), std::string::npos) << m_err.str();
+    EXPECT_FALSE(Exists("srv"));
+}
+
 }  // namespace
