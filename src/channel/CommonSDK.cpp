@@ -4,6 +4,7 @@
 
 #include "channel/HostActivity.h"
 #include "channel/IAndroidHostContract.h"
+#include "platform/Application.h"
 #include "platform/HostMessages.h"
 #include "ui/UIRoot.h"
 
@@ -29,6 +30,15 @@ std::string CommonSDK::GetDeviceMode() { return SystemName().machine; }
 
 std::string CommonSDK::GetDeviceResolution() {
     return std::to_string(ui::Screen::width()) + "x" + std::to_string(ui::Screen::height());
+}
+
+bool CommonSDK::ExistSDCard() {
+    return platform::Application::Storage(platform::Application::PersistentDataPath()).present;
+}
+
+long long CommonSDK::GetSdCardFreeSize() {
+    const platform::StorageFacts facts = platform::Application::Storage(platform::Application::PersistentDataPath());
+    return static_cast<long long>(facts.freeBytes / 1024);
 }
 
 void CommonSDK::OpenWebUrl(const std::string& _szWebUrl) {

@@ -1,8 +1,8 @@
 #pragma once
 // CommonSDK: device identity texts, opening a web page through the host and
-// the storage checks. The fixed answers are this build's behaviour: storage
-// is always present and large, and identities the platform does not give
-// are fixed words.
+// the storage checks. The storage answers are the platform's for the
+// persistent-data folder, where the start-up unpacks and updates; identities
+// the platform does not give are fixed words.
 
 #include <string>
 
@@ -25,8 +25,9 @@ public:
     // The host activity's "OpenUrl"; host errors reach the caller.
     static void OpenWebUrl(const std::string& _szWebUrl);
 
-    static bool ExistSDCard() { return true; }
-    // Free storage in KiB as the first-install copy reads it.
-    static long long GetSdCardFreeSize() { return 100000000; }
-    static long long _GetSdCardFreeSize() { return 100000000; }
+    // Whether the storage of the persistent-data folder is there.
+    static bool ExistSDCard();
+    // Free storage of the persistent-data folder in whole KiB.
+    static long long GetSdCardFreeSize();
+    static long long _GetSdCardFreeSize() { return GetSdCardFreeSize(); }
 };

@@ -10,6 +10,7 @@ struct Facts {
     RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
     std::string dataPath, streamingAssetsPath, persistentDataPath, temporaryCachePath;
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    Application::StorageProvider storage;  // none: DeviceStorage
     bool development = PREFLIGHT_DEVELOPMENT_BUILD != 0;
     bool quitRequested = false;
 };
@@ -76,6 +77,13 @@ NetworkReachability Application::InternetReachability() { return Read(&Facts::re
 void Application::SetInternetReachability(NetworkReachability reachability) {
     Write(&Facts::reachability, reachability);
 }
+
+StorageFacts Application::Storage(const std::string& folder) {
+    const StorageProvider provider = Read(&Facts::storage);
+    return provider ? provider(folder) : DeviceStorage(folder);
+}
+
+void Application::SetStorageProvider(StorageProvider provider) { Write(&Facts::storage, std::move(provider)); }
 
 bool Application::IsDevelopmentBuild() { return Read(&Facts::development); }
 void Application::SetDevelopmentBuild(bool development) { Write(&Facts::development, development); }

@@ -1,11 +1,14 @@
 #pragma once
 // Application: the facts the engine answers about the running application:
-// identity, run-time platform, the four storage folders, reachability,
-// the development-build flag and quitting. The player sets them from its
-// command line; tests set them directly. Values are plain copies guarded by
-// one lock, so any thread may read them.
+// identity, run-time platform, the four storage folders and the storage that
+// holds them, reachability, the development-build flag and quitting. The
+// player sets them from its command line; tests set them directly. Values
+// are plain copies guarded by one lock, so any thread may read them.
 
+#include <functional>
 #include <string>
+
+#include "platform/Storage.h"
 
 namespace platform {
 
@@ -50,6 +53,13 @@ public:
 
     static NetworkReachability InternetReachability();
     static void SetInternetReachability(NetworkReachability reachability);
+
+    // The storage that holds `folder`: the provider's answer, by default the
+    // platform's own (DeviceStorage). Called without the facts' lock held.
+    static StorageFacts Storage(const std::string& folder);
+    // Replaces the storage answer (tests); none restores DeviceStorage.
+    using StorageProvider = std::function<StorageFacts(const std::string& folder)>;
+    static void SetStorageProvider(StorageProvider provider);
 
     // True in a development build; the default comes from the build option.
     static bool IsDevelopmentBuild();

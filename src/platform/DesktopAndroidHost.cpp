@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/HostMessages.h"
+#include "platform/Storage.h"
 #include "platform/StringUtil.h"
 
 namespace platform {
@@ -118,6 +119,15 @@ HostValue DesktopAndroidHost::Call(HostObject object, const std::string& method,
                 NoArgs(args, method);
                 std::lock_guard lock(m_mutex);
                 return m_settings.externalStorageDir;
+            }
+            if (method == "getUsableSpace") {
+                NoArgs(args, method);
+                std::string dir;
+                {
+                    std::lock_guard lock(m_mutex);
+                    dir = m_settings.externalStorageDir;
+                }
+                return static_cast<std::int64_t>(FolderStorage(dir).freeBytes);
             }
             break;
     }

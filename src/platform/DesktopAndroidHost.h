@@ -52,7 +52,8 @@ public:
     // to that object; "GetPackageName"; "OnHitFixFinish"; "SdkEventReport"(name, json);
     // "OpenUrl"(address). On the tool object: "CopyAssets"(asset, target, receiver)
     // copies <streaming assets>/asset to target, then sends "CopyFileProgress"
-    // fractions to the receiver, the last one "1". On the directory: "getPath".
+    // fractions to the receiver, the last one "1". On the directory: "getPath",
+    // and "getUsableSpace" (the file system's free bytes there, FolderStorage).
     // Anything else, or arguments of the wrong count or kind, throws HostCallError.
     HostValue CallStatic(const std::string& className, const std::string& method, const HostArgs& args) override;
     HostValue Call(HostObject object, const std::string& method, const HostArgs& args) override;

@@ -29,6 +29,10 @@ constexpr const char* kNoVersion = "0.0.0";
 
 std::string LocalVersionPath() { return CResPath::GetLocalPath(CResPath::m_szLocalVersionFile); }
 
+// Free KiB an archive of `bytes` needs: room for the archive and for what it
+// unpacks, counted as twice its length in whole KiB.
+long long StorageNeedKiB(std::int64_t bytes) { return bytes / 1024 * 2; }
+
 }  // namespace
 
 ABUpdateManager::ABUpdateManager() = default;
@@ -152,7 +156,7 @@ void ABUpdateManager::OnLoadStreamAssetVerCompleted(const std::optional<encoding
         ReportUnCompression(1.f);
         return;
     }
-    if (CommonSDK::GetSdCardFreeSize() >= m_nZipFileLength / 1024 * 2) {
+    if (CommonSDK::GetSdCardFreeSize() >= StorageNeedKiB(m_nZipFileLength)) {
         CopyUnCompressFile();
     } else {
         ReportUnCompression(-3.f);
@@ -321,6 +325,18 @@ void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpda
     }
     TCK::CHECK(lines.size() == 1, "StartUpdateResZip takes one step at a time");
     const ST_VersionStep step = ABVersionList::ParseLine(lines.front());
+    // A step that cannot fit is not fetched: it stays unrecorded, and a later
+    // start with room fetches it.
+    const long long freeKiB = CommonSDK::GetSdCardFreeSize();
+    if (freeKiB < StorageNeedKiB(step.nSize)) {
+        if (fnCompleted) {
+            fnCompleted("not enough storage for " + step.szVersion + ".zip: " +
+                            std::to_string(StorageNeedKiB(step.nSize)) + " KiB needed, " + std::to_string(freeKiB) +
+                            " KiB free",
+                        std::any{});
+        }
+        return;
+    }
     auto batch = std::make_unique<ALUpdateBatchZip>();
     batch->AddUpdateVersion(step.szVersion, step.nSize);
     auto task = std::make_unique<ALUpdateTask>(std::move(fnProgress), std::move(fnCompleted), step.szVersion);

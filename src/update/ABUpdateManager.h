@@ -88,7 +88,8 @@ public:
     // recorded when the whole task succeeds.
     void StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted);
     // The archive of the next step; the completion brings its version as the
-    // object, and the caller unpacks it with ApplyResZipStep.
+    // object, and the caller unpacks it with ApplyResZipStep. A step whose
+    // size the free storage cannot hold twice completes at once with an error.
     void StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted);
     // Unpacks the step's downloaded archive, applies the deletions of its list
     // (one outside the root is skipped with an error record), records its

@@ -5,6 +5,7 @@
 #include "channel/ChannelFixture.h"
 #include "channel/NativeToolsSplit.h"
 #include "foundation/TCK.h"
+#include "platform/Application.h"
 #include "ui/UIRoot.h"
 #include "update/AppPath.h"
 
@@ -32,9 +33,37 @@ TEST_F(CommonSDKTest, DeviceResolutionIsWidthXHeightWithoutBlanks) {
     EXPECT_EQ(CommonSDK::GetDeviceResolution(), "1080x2340");
     ui::Screen::SetSize(width, height);
     EXPECT_FALSE(CommonSDK::GetSystem().empty());
-    EXPECT_TRUE(CommonSDK::ExistSDCard());
-    // Twice a large archive in KiB still fits, so the first-install copy always starts.
-    EXPECT_GE(CommonSDK::GetSdCardFreeSize(), 2LL * (4LL << 30) / 1024);
+}
+
+// The storage answers are the platform's, for the persistent-data folder.
+TEST_F(CommonSDKTest, StorageAnswersComeFromThePlatformForThePersistentFolder) {
+    const std::string persistent = platform::Application::PersistentDataPath();
+    platform::Application::SetPersistentDataPath("/p/persist");
+    struct Row {
+        platform::StorageFacts facts;
+        bool exists;
+        long long freeKiB;
+    };
+    const Row rows[] = {
+        {{true, 10 * 1024 + 1023}, true, 10},
+        {{true, 0}, true, 0},
+        {{false, 0}, false, 0},
+        {{true, 3ull << 40}, true, 3LL << 30},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.freeKiB);
+        std::vector<std::string> asked;
+        platform::Application::SetStorageProvider([&](const std::string& folder) {
+            asked.push_back(folder);
+            return row.facts;
+        });
+        EXPECT_EQ(CommonSDK::ExistSDCard(), row.exists);
+        EXPECT_EQ(CommonSDK::GetSdCardFreeSize(), row.freeKiB);
+        EXPECT_EQ(CommonSDK::_GetSdCardFreeSize(), row.freeKiB);
+        EXPECT_EQ(asked, std::vector<std::string>(3, "/p/persist"));
+    }
+    platform::Application::SetStorageProvider(nullptr);
+    platform::Application::SetPersistentDataPath(persistent);
 }
 
 TEST_F(CommonSDKTest, OpenWebUrlReachesTheActivityAndHostErrorsTheCaller) {

@@ -95,6 +95,7 @@ protected:
         platform::HostMessages::Clear();
         platform::AndroidHost::Set(nullptr);
         platform::Application::ClearQuitRequest();
+        platform::Application::SetStorageProvider(nullptr);
         platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
         StartupSeams::SetAppCore(nullptr);
         StartupSeams::SetChannelConfigDir(nullptr);

@@ -76,6 +76,7 @@ protected:
         m_manager = m_object->AddComponent<ABUpdateManager>();
     }
     ~UpdateManagerTest() override {
+        platform::Application::SetStorageProvider(nullptr);
         platform::AndroidHost::Set(nullptr);
         NativeToolsSplit::Reset();
         platform::Application::SetStreamingAssetsPath(m_stream);

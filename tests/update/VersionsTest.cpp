@@ -240,6 +240,9 @@ TEST_F(ResVersionTest, NoCopyWhenTheShippedVersionIsNotNewerOrUnreadableOrStorag
         {"unreadable", nullptr, nullptr, 1.f, "0.0.0"},
         {"storage", nullptr, "1.0.0:20:999999999999", -3.f, nullptr},
     };
+    // A device with 1 GiB free, whatever this machine's disk holds.
+    platform::Application::SetStorageProvider(
+        [](const std::string&) { return platform::StorageFacts{true, 1ull << 30}; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(m_dir / "persist");

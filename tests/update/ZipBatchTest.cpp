@@ -165,6 +165,41 @@ TEST_F(ZipBatchTest, OddListLinesDoNotBlockTheStep) {
     }
 }
 
+// A step is fetched only when the free storage holds twice its size in
+// whole KiB; one that does not fit fails unrecorded and unfetched.
+TEST_F(ZipBatchTest, AStepThatDoesNotFitTheStorageIsNotFetched) {
+    Step("1.0.1", {{"a.txt", "A1"}});
+    struct Row {
+        const char* name;
+        const char* list;
+        std::uint64_t freeBytes;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"one byte short", "1.0.1|10240\n", 20 * 1024 - 1, false},
+        {"exactly twice", "1.0.1|10240\n", 20 * 1024, true},
+        {"no size given", "1.0.1\n", 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::Application::SetStorageProvider(
+            [&row](const std::string&) { return platform::StorageFacts{true, row.freeBytes}; });
+        Install("1.0.0", row.list, "1.0.1");
+        m_manager->ParseLocalVersion();
+        const int fetched = m_server->RequestCount("/ab_ad/Res/1.0.1.zip");
+        const std::string error = RunSteps();
+        if (row.fits) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1.zip"), fetched + 1);
+            EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+        } else {
+            EXPECT_EQ(error, "not enough storage for 1.0.1.zip: 20 KiB needed, 19 KiB free");
+            EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1.zip"), fetched);
+            EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+        }
+    }
+}
+
 // Clear ends the running step without its completion, also when the
 // task's own progress callback asks for it.
 TEST_F(ZipBatchTest, ClearDropsRunningTasksWithoutTheirCompletion) {

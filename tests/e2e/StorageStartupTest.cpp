@@ -1,0 +1,126 @@
+// Published start-ups of the built sample on a device whose persistent-data
+// folder has too little storage: none at all, too little for the shipped
+// archive, and too little for an update step once the first step is in.
+// The storage answer for that folder is the test's; the rest of the start-up
+// is the real one against the dev server.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "StartupRun.h"
+#include "platform/Storage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kKiB = 1024;
+constexpr const char* kStep1 = "/ab_ad/Res/1.0.1.zip";
+constexpr const char* kStep2 = "/ab_ad/Res/1.0.2.zip";
+
+}  // namespace
+
+class StorageStartupTest : public SampleStartupRun {
+protected:
+    void SetUp() override {
+        SampleStartupRun::SetUp();
+        StartServer();
+        WriteUpdateIni(SampleUpdateIni());
+    }
+
+    // The persistent-data folder's storage answers `facts`; every other
+    // folder keeps the file system's answer.
+    static void PersistentStorage(std::function<platform::StorageFacts()> facts) {
+        platform::Application::SetStorageProvider([facts = std::move(facts)](const std::string& folder) {
+            return folder == platform::Application::PersistentDataPath() ? facts() : platform::FolderStorage(folder);
+        });
+    }
+    static void PersistentFreeBytes(std::uint64_t bytes) {
+        PersistentStorage([bytes] { return platform::StorageFacts{true, bytes}; });
+    }
+
+    // Free bytes the shipped archive needs: twice its length in whole KiB.
+    static std::uint64_t ShippedArchiveNeed() {
+        return fs::file_size(kSamples / "client" / "StreamingAssets" / "ab_ad.zip") / kKiB * 2 * kKiB;
+    }
+
+    // Ends this start-up as the application would, keeping its folders and
+    // the server for the next; the storage answer is the file system's again.
+    void EndStart() {
+        platform::SceneManager::Reset();
+        ResetState();
+        platform::AndroidHost::Set(m_host);
+    }
+
+    // Expects a one-button dialog with `text` whose button quits.
+    void ExpectQuittingDialog(int text, int button) {
+        ASSERT_TRUE(DialogShown());
+        EXPECT_EQ(Dialog()->title, Str(3));
+        EXPECT_EQ(Dialog()->text, Str(text));
+        ASSERT_EQ(Dialog()->buttons.size(), 1u);
+        EXPECT_EQ(Dialog()->buttons.front(), Str(button));
+        Press(0);
+        EXPECT_TRUE(platform::Application::IsQuitRequested());
+        EXPECT_FALSE(HotStart());
+    }
+};
+
+TEST_F(StorageStartupTest, NoStorageShowsTheFatalDialogAndTheStartStopsBeforeItsFolders) {
+    PersistentStorage([] { return platform::StorageFacts{false, 0}; });
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 10.0)) << Where();
+    EXPECT_FALSE(Core().InitSuc());
+    EXPECT_FALSE(fs::exists(AppPath::ConfigPath()));
+    ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(25, 22));
+    EXPECT_FALSE(RunUntil([] { return InState(EM_GameState::emState_CheckVer); }, 2.0));
+}
+
+TEST_F(StorageStartupTest, TooLittleStorageForTheShippedArchiveShowsTheStorageDialogAndALaterStartUnpacks) {
+    PersistentFreeBytes(ShippedArchiveNeed() - kKiB);
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(26, 22));
+    EXPECT_FALSE(fs::exists(CResPath::GetLocalZipPath()));  // nothing was copied
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "0.0.0");
+
+    // Exactly the room it needs is enough.
+    EndStart();
+    PersistentFreeBytes(ShippedArchiveNeed());
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    EXPECT_TRUE(HotStart()) << Dialog()->text;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+}
+
+TEST_F(StorageStartupTest, StorageShortDuringAStepFailsItUnrecordedAndALaterStartResumesThere) {
+    // Room for the shipped archive and the first step; full once that step is in.
+    PersistentStorage([] {
+        const bool full = ABUpdateManager::_LocalResVersion() == "1.0.1";
+        return platform::StorageFacts{true, full ? 8 * kKiB : 64 * 1024 * kKiB};
+    });
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    EXPECT_EQ(m_server->RequestCount(kStep1), 1);
+    EXPECT_EQ(m_server->RequestCount(kStep2), 0);  // not fetched into a full folder
+    const auto error = Record("##OnUpdateRes_CompletedZip _szError = ");
+    ASSERT_TRUE(error) << Where();
+    EXPECT_NE(error->find("1.0.2"), std::string::npos) << *error;
+    EXPECT_NE(error->find("storage"), std::string::npos) << *error;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+    EXPECT_FALSE(fs::exists(CResPath::GetLocalRoot("1.0.2.zip")));
+    ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(105, 4));
+
+    // With the file system's own answer there is room again.
+    EndStart();
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    ASSERT_TRUE(HotStart()) << Dialog()->text;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_EQ(m_server->RequestCount(kStep1), 1);  // the recorded step is not fetched again
+    EXPECT_EQ(m_server->RequestCount(kStep2), 1);
+    ExpectLocalRootIsRelease("1.0.2");
+}
