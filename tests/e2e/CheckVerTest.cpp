@@ -26,6 +26,17 @@ protected:
         settings._APPVERTION_ = "1.0.0";
         Launch(settings);
     }
+
+    // The dialog on screen has one button and a close button, and closing it quits.
+    void ExpectClosingQuits() {
+        ASSERT_TRUE(DialogShown());
+        EXPECT_EQ(Dialog()->buttons.size(), 1u);
+        EXPECT_TRUE(Dialog()->closable);
+        ASSERT_NO_FATAL_FAILURE(PressClose());
+        EXPECT_TRUE(platform::Application::IsQuitRequested());
+        EXPECT_FALSE(DialogShown());
+        EXPECT_FALSE(HotStart());
+    }
 };
 
 TEST_F(CheckVerTest, FirstStartUnpacksUpdatesTwoZipStepsAndReachesHotStart) {
@@ -54,6 +65,15 @@ TEST_F(CheckVerTest, FailedCheckOffersGoingOnOrQuitting) {
     EXPECT_FALSE(platform::Application::IsQuitRequested());
 }
 
+TEST_F(CheckVerTest, ClosingTheFailedCheckDialogQuits) {
+    fs::remove(m_tmp.Path() / "server" / "ab_ad" / "Update.ini");
+    StartServer();
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->text, Str(5));
+    ExpectClosingQuits();
+}
+
 // 1.0.1 and 1.0.2 together, as the version list gives them.
 constexpr int kUpdateTotal = 17650 + 16495;
 
@@ -74,6 +94,16 @@ TEST_F(CheckVerTest, MobileDataOneByteAboveTheLimitAsksFirst) {
     Press(0);
     ASSERT_TRUE(RunUntil(HotStart, 120.0)) << Where();
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+}
+
+TEST_F(CheckVerTest, ClosingTheMobileDataPromptQuitsWithoutDownloading) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->title, Str(15));
+    ExpectClosingQuits();
+    RunUntil([] { return false; }, 1.0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1.zip"), 0);
 }
 
 TEST_F(CheckVerTest, NewerPackageMarkedNullInAnyCaseCanOnlyBeUpdatedOutsideTheGame) {
@@ -102,6 +132,18 @@ TEST_F(CheckVerTest, DamagedStepShowsUpdateFailedAndKeepsTheEarlierStep) {
     Press(0);
     EXPECT_TRUE(platform::Application::IsQuitRequested());
     EXPECT_FALSE(HotStart());
+}
+
+TEST_F(CheckVerTest, ClosingTheUpdateFailedDialogQuits) {
+    const fs::path archive = m_tmp.Path() / "server" / "ab_ad" / "Res" / "1.0.2.zip";
+    fs::resize_file(archive, fs::file_size(archive) / 2);
+    StartServer();
+    WriteUpdateIni(SampleUpdateIni());
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->text, Str(105));
+    ExpectClosingQuits();
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
 }
 
 TEST_F(CheckVerTest, UnpublishedBuildGoesFromTheCheckStraightToTheHotStart) {
@@ -139,6 +181,30 @@ TEST_F(CheckVerTest, PackageOfferOnMobileDataAsksAgainAndRefusingQuits) {
     ASSERT_EQ(Dialog()->buttons.size(), 2u);
     Press(1);
     EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, ClosingThePackageOfferQuitsWithoutDownloading) {
+    StartServer();
+    WriteUpdateIni(UpdateIniWithApk("2.0.0-http://" + Host() +
+                                    "/Preflight.apk-Preflight.apk-2.0.0-48M-00000000000000000000000000000000-Android"));
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->title, Str(8));
+    EXPECT_EQ(Dialog()->buttons.front(), Str(35));
+    ExpectClosingQuits();
+    RunUntil([] { return false; }, 1.0);
+    EXPECT_EQ(m_server->RequestCount("/Preflight.apk"), 0);
+}
+
+// A dialog that offers no refusal has nothing to close: its one button is the answer.
+TEST_F(CheckVerTest, DialogsWithoutARefusalShowNoCloseButton) {
+    StartServer();
+    WriteUpdateIni(UpdateIniWithApk("2.0.0-null-Preflight.apk-2.0.0-48M-00000000000000000000000000000000-Android"));
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->buttons.front(), Str(37));
+    EXPECT_FALSE(Dialog()->closable);
+    EXPECT_EQ(ui::TextScreen::CloseButton(), nullptr);
 }
 
 TEST_F(CheckVerTest, OnWifiTheSizeQuestionIsNeverAsked) {
