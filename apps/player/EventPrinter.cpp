@@ -10,6 +10,7 @@ std::string DialogLine(const ui::DialogState& dialog) {
     for (std::size_t i = 0; i < dialog.buttons.size(); ++i) {
         line += " [" + std::to_string(i + 1) + "] " + EventPrinter::OneLine(dialog.buttons[i]);
     }
+    if (dialog.closable) line += " close: [x]";
     return line;
 }
 
@@ -64,6 +65,8 @@ std::vector<std::string> EventPrinter::Step(const ui::ScreenState& screen, std::
 std::string EventPrinter::Pressed(int number, const std::string& caption) {
     return "pressed: [" + std::to_string(number) + "] " + OneLine(caption);
 }
+
+std::string EventPrinter::PressedClose() { return "pressed: [x] close"; }
 
 std::string EventPrinter::HostCall(const std::string& target, const std::string& method,
                                    const std::vector<std::string>& args) {

@@ -2,7 +2,8 @@
 // EventPrinter: the headless player's output, one plain line per event, made
 // by comparing each frame's screen snapshot and core state with the last
 // frame's: titles, details, progress steps, the waiting indicator, dialogs
-// shown and closed, states entered; plus the lines for what the player
+// shown (with " close: [x]" when they have a close button) and closed,
+// states entered; plus the lines for what the player
 // itself does (buttons pressed, host calls, the end of the run).
 
 #include <optional>
@@ -23,6 +24,8 @@ public:
 
     // "pressed: [1] OK"
     static std::string Pressed(int number, const std::string& caption);
+    // "pressed: [x] close": the message box's close button
+    static std::string PressedClose();
     // "host: activity.SDKInit(\"ChannelGlobal\")"
     static std::string HostCall(const std::string& target, const std::string& method,
                                 const std::vector<std::string>& args);
