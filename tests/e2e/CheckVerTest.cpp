@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "StartupRun.h"
+#include "update/ALCommonUtility.h"
 
 namespace fs = std::filesystem;
 
@@ -274,4 +275,110 @@ TEST_F(CheckVerTest, NoNetworkAtEntryOffersOnlyQuitting) {
     EXPECT_EQ(Dialog()->buttons.front(), Str(22));
     Press(0);
     EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+// ---- the members the game logic may call ----------------------------------------------
+
+TEST_F(CheckVerTest, GameLogicAnswersTheSizeQuestionWithTheNetworkAnswers) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    ASSERT_EQ(Dialog()->title, Str(15));
+    State()->_DGUpdateResNetwork_Yes(std::nullopt);
+    ASSERT_TRUE(RunUntil(HotStart, 120.0)) << Where();
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_FALSE(platform::Application::IsQuitRequested());
+
+    State()->_DGUpdateResNetwork_No(std::nullopt);
+    EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, AWholeUpdateCompletedTakesTheRemoteVersionOrShowsItsError) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    State()->OnUpdateRes_Completed("the server went away", {});
+    EXPECT_EQ(ui::TextScreen::Capture().title, "the server went away");
+    EXPECT_TRUE(Record("##OnUpdateRes_Completed _szError = the server went away"));
+    EXPECT_FALSE(HotStart());
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+
+    State()->OnUpdateRes_Completed("", {});
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_TRUE(m_console.Has(platform::LogType::Log, "EventName:EndDownLoad"));
+    EXPECT_TRUE(HotStart());
+    EXPECT_EQ(ui::TextScreen::Capture().title, Str(29));
+}
+
+TEST_F(CheckVerTest, TryToUpdateILDllIsTheResourceUpdateOfAPublishedBuild) {
+    StartServer();
+    WriteUpdateIni(SampleUpdateIni());
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    ASSERT_TRUE(HotStart());
+    State()->TryToUpdateILDll();
+    EXPECT_EQ(ui::TextScreen::Capture().title, Str(11));  // the version list is asked for again
+    ASSERT_TRUE(RunUntil([this] { return m_server->RequestCount("/VersionList.txt") == 2; }, 60.0));
+    ASSERT_TRUE(RunUntil([] { return ui::TextScreen::Capture().title == Str(29); }, 60.0)) << Where();
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+}
+
+TEST_F(CheckVerTest, IsDataNetworkOnlyOnTheCarriersNetwork) {
+    using platform::NetworkReachability;
+    const std::pair<NetworkReachability, bool> rows[] = {
+        {NetworkReachability::ReachableViaCarrierDataNetwork, true},
+        {NetworkReachability::ReachableViaLocalAreaNetwork, false},
+        {NetworkReachability::NotReachable, false},
+    };
+    for (const auto& [reachability, expected] : rows) {
+        SCOPED_TRACE(static_cast<int>(reachability));
+        platform::Application::SetInternetReachability(reachability);
+        EXPECT_EQ(CInitState_CheckVer::IsDataNetwork(), expected);
+    }
+}
+
+// The package of the offer is 2.5 MB; the speed is the package bytes gained
+// between samples a second apart.
+TEST_F(CheckVerTest, DownloadSpeedIsSampledOnceASecondFromThePackageSize) {
+    StartServer();
+    WriteUpdateIni(UpdateIniWithApk("2.0.0-http://" + Host() +
+                                    "/Preflight.apk-Preflight.apk-2.0.0-2.5M-00000000000000000000000000000000-Android"));
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    CInitState_CheckVer& state = *State();
+    const auto advance = [this](double seconds) {
+        m_clock->Advance(seconds);
+        m_player.RunFrame();
+    };
+    const std::int64_t package = 2621440;
+    EXPECT_EQ(state.GetDownloadSpeed(0.f), "");  // the first sample: nothing gained yet
+    advance(0.5);
+    EXPECT_EQ(state.GetDownloadSpeed(0.5f), "");  // within the second: the last sample's speed
+    advance(0.5);
+    EXPECT_EQ(state.GetDownloadSpeed(0.5f), ALCommonUtility::ShowLength(package / 2, true));
+    advance(0.2);
+    EXPECT_EQ(state.GetDownloadSpeed(0.9f), ALCommonUtility::ShowLength(package / 2, true));
+    advance(1.0);
+    EXPECT_EQ(state.GetDownloadSpeed(0.75f), ALCommonUtility::ShowLength(package / 4, true));
+}
+
+// ---- lifetimes --------------------------------------------------------------------------
+
+// The game logic may replace state 1 while a dialog or an update step still
+// holds the old state's callbacks; they must not reach it.
+TEST_F(CheckVerTest, CallbacksOfAReplacedStateAreDropped) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    Core().SetIInitState(EM_GameState::emState_CheckVer, std::make_shared<CInitState_CheckVer>());
+    ASSERT_NO_FATAL_FAILURE(PressClose());
+    EXPECT_FALSE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, AnUpdateStepOfAReplacedStateIsNotApplied) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    State()->_DGUpdateResNetwork_Yes(std::nullopt);
+    Core().SetIInitState(EM_GameState::emState_CheckVer, std::make_shared<CInitState_CheckVer>());
+    ASSERT_TRUE(RunUntil([this] { return m_server->RequestCount("/ab_ad/Res/1.0.1.zip") > 0; }, 60.0));
+    RunUntil([] { return false; }, 10.0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    EXPECT_FALSE(HotStart());
 }
