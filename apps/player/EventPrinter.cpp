@@ -41,12 +41,19 @@ std::string EventPrinter::OneLine(const std::string& text) {
     return line;
 }
 
-std::vector<std::string> EventPrinter::Step(const ui::ScreenState& screen, std::optional<EM_GameState> state) {
+std::vector<std::string> EventPrinter::Step(const ui::ScreenState& screen, std::optional<EM_GameState> state,
+                                           const std::vector<std::string>& titlesSet) {
     std::vector<std::string> lines;
     if (state && state != m_lastState) {
         lines.push_back("state: " + std::to_string(static_cast<int>(*state)) + " " + EM_GameStateName(*state));
     }
-    TextEvent(lines, "title", m_last.title, screen.title);
+    // The titles set during the frame, then the one on screen.
+    const auto titleEvent = [&](const std::string& title) {
+        TextEvent(lines, "title", m_lastTitle, title);
+        m_lastTitle = title;
+    };
+    for (const std::string& title : titlesSet) titleEvent(title);
+    titleEvent(screen.title);
     TextEvent(lines, "detail", m_last.detail, screen.detail);
     TextEvent(lines, "progress", m_last.progressText, screen.progressText);
     if (screen.waitingVisible != m_last.waitingVisible) {

@@ -19,8 +19,11 @@ class EventPrinter {
 public:
     // The events between the last snapshot (an empty screen and no core at
     // first) and this one, in a fixed order: state, title, detail, progress,
-    // waiting, dialog. `state` is none while no core exists.
-    std::vector<std::string> Step(const ui::ScreenState& screen, std::optional<EM_GameState> state);
+    // waiting, dialog. `state` is none while no core exists. `titlesSet` are
+    // the titles shown during the frame in order, the snapshot's last, so
+    // that a title replaced within the frame gets its line too.
+    std::vector<std::string> Step(const ui::ScreenState& screen, std::optional<EM_GameState> state,
+                                  const std::vector<std::string>& titlesSet = {});
 
     // "pressed: [1] OK"
     static std::string Pressed(int number, const std::string& caption);
@@ -38,6 +41,7 @@ public:
 private:
     ui::ScreenState m_last;
     std::optional<EM_GameState> m_lastState;
+    std::string m_lastTitle;
 };
 
 }  // namespace player

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "PlayerSettings.h"
 #include "platform/Application.h"
@@ -76,6 +77,7 @@ PlayerSession::PlayerSession(PlayerOptions options, std::ostream& out, std::ostr
 
 PlayerSession::~PlayerSession() {
     if (m_consoleHandle) platform::Console::LogMessageReceived().Remove(*m_consoleHandle);
+    if (m_titleHandle) ui::UILabel::TextChanged().Remove(*m_titleHandle);
     platform::AndroidHost::Set(nullptr);
     platform::Console::SetEcho(true);
 }
@@ -131,12 +133,21 @@ void PlayerSession::RouteConsole() {
         });
 }
 
+void PlayerSession::FollowTitles() {
+    if (!m_options.headless) return;
+    m_titleHandle = ui::UILabel::TextChanged().Add([this](const ui::UILabel& label) {
+        const platform::GameObject* object = label.GetGameObject();
+        if (label.role() == ui::Role::Title && object && object->ActiveInHierarchy()) m_titlesSet.push_back(label.Text());
+    });
+}
+
 int PlayerSession::Run() {
     const CAppCoreSettings settings = LoadSettings();
     PrepareFolders();
     SetApplicationFacts();
     InstallHost();
     RouteConsole();
+    FollowTitles();
     const bool readKeys = m_options.answer == AnswerMode::Ask;
     m_terminal = std::make_unique<Terminal>(readKeys, m_out);
     g_interrupted = 0;
@@ -190,7 +201,7 @@ std::optional<EM_GameState> PlayerSession::CoreState() const {
 
 void PlayerSession::Observe() {
     const ui::ScreenState screen = ui::TextScreen::Capture();
-    for (const std::string& line : m_printer.Step(screen, CoreState())) Emit(line);
+    for (const std::string& line : m_printer.Step(screen, CoreState(), std::exchange(m_titlesSet, {}))) Emit(line);
     if (!m_options.headless) DrawScreen(screen);
     AnswerDialog(screen);
     HandleKeys();

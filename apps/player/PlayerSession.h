@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "EventPrinter.h"
 #include "PlayerOptions.h"
@@ -19,6 +20,7 @@
 #include "platform/Console.h"
 #include "platform/Time.h"
 #include "startup/CAppCore.h"
+#include "ui/UILabel.h"
 
 namespace platform {
 class DesktopAndroidHost;
@@ -53,6 +55,7 @@ private:
     void SetApplicationFacts() const;
     void InstallHost();
     void RouteConsole();
+    void FollowTitles();
 
     // After each frame: events or drawing, dialog answers, keys.
     void Observe();
@@ -79,6 +82,9 @@ private:
     int m_nFrame = 0;
     std::ofstream m_consoleLog;
     std::optional<platform::Console::LogMessageEvent::Handle> m_consoleHandle;
+    // Titles shown during the current frame, for the event lines.
+    std::vector<std::string> m_titlesSet;
+    std::optional<platform::Event<const ui::UILabel&>::Handle> m_titleHandle;
     std::string m_strConsoleLogPath;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -119,6 +120,42 @@ TEST_F(PlayerRunTest, WithoutUntilTheSampleRunStopsAtTheHotStart) {
     const RunResult run = Run({"--settings", settings, "--headless", "--max-seconds", "600"});
     EXPECT_EQ(run.exitCode, cli::kExitSuccess) << run.out << run.err;
     EXPECT_TRUE(run.Has("end: exit 0 (reached hotstart)")) << run.out;
+}
+
+// The titles of a run, in order.
+std::vector<std::string> Titles(const RunResult& run) {
+    std::vector<std::string> titles;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("title: ", 0) == 0) titles.push_back(line.substr(7));
+    }
+    return titles;
+}
+
+// The first run downloads and unpacks two steps; the second finds
+// everything up to date and says so before the hot start.
+TEST_F(PlayerRunTest, TheSecondRunSaysTheResourcesAreUpToDate) {
+    const std::string settings = ServeSample();
+    const RunResult first = Run({"--settings", settings, "--headless", "--language", "English"});
+    ASSERT_EQ(first.exitCode, cli::kExitSuccess) << first.out << first.err;
+    const std::vector<std::string> firstTitles = Titles(first);
+    const auto download = std::find(firstTitles.begin(), firstTitles.end(), "Downloading update");
+    ASSERT_NE(download, firstTitles.end()) << first.out;
+    for (auto title = download; title != firstTitles.end(); ++title) {
+        EXPECT_EQ(title->find("no data used"), std::string::npos) << *title;
+    }
+
+    const RunResult second = Run({"--settings", settings, "--headless", "--language", "English"});
+    ASSERT_EQ(second.exitCode, cli::kExitSuccess) << second.out << second.err;
+    const std::vector<std::string> titles = Titles(second);
+    ASSERT_GE(titles.size(), 2u) << second.out;
+    EXPECT_EQ(titles[titles.size() - 2], "Resources are up to date") << second.out;
+    EXPECT_EQ(titles.back(), "Entering the game...");
+    for (const std::string& title : titles) {
+        EXPECT_EQ(title.find("Unpacking"), std::string::npos) << title;
+        EXPECT_EQ(title.find("no data used"), std::string::npos) << title;
+    }
+    EXPECT_FALSE(second.Has("title: Downloading update"));
 }
 
 // No network: the core's dialog offers only to try again, so answering it
