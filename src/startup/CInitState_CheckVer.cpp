@@ -72,7 +72,7 @@ void CInitState_CheckVer::EnterState() {
     Progress("", 0.f);
     if (CGameStateSplit::NetNotReachable()) {
         Box(kTitleError, S(kTextNoNetwork), kBtnQuit, EM_FormFlag::Combo_OKOnly,
-            Guarded([this](const auto& o) { DGUpdate_No(o); }));
+            Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
     }
     StartCheck();
@@ -97,7 +97,7 @@ void CInitState_CheckVer::RunCheckVersion() {
         OnCheckVersionOver(std::string("no channel"));
         return;
     }
-    CAppCore::_StartCoroutine(service->AppCheckVersion(Guarded([this](const auto& o) { OnCheckVersionOver(o); })));
+    CAppCore::_StartCoroutine(service->AppCheckVersion(Callback(&CInitState_CheckVer::OnCheckVersionOver)));
 }
 
 void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
@@ -111,7 +111,7 @@ void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
     }
     if (fProgress > -5.f && fProgress < -1.f) {
         Box(kTitleError, S(kTextNoStorage), kBtnQuit, EM_FormFlag::Combo_OKOnly,
-            Guarded([this](const auto& o) { DGUpdate_No(o); }));
+            Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
     }
     Title(strutil::FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
@@ -136,7 +136,7 @@ void CInitState_CheckVer::OnCheckVersionOver(const std::optional<std::string>& o
         return;
     }
     Box(kTitleError, S(kTextCheckFailed), kBtnRetry, EM_FormFlag::Combo_OKOnly,
-        [this](const auto& o) { DGJumpUpdate(o); }, Guarded([this](const auto& o) { DGUpdate_No(o); }));
+        Callback(&CInitState_CheckVer::DGJumpUpdate), Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 // ---- application package ------------------------------------------------------------
@@ -155,12 +155,12 @@ void CInitState_CheckVer::TryToUpdateApp() {
     if (strutil::ToLower(apk.URL) == "null") {
         Box(kTitleAppUpdate,
             strutil::FormatPlaces(S(kFmtAppOutsideGame), {apk.PlatformName, apk.Version, appVersion, apk.PlatformName}),
-            kBtnAppOutsideGame, EM_FormFlag::Combo_OKOnly, Guarded([this](const auto& o) { DGQuit(o); }));
+            kBtnAppOutsideGame, EM_FormFlag::Combo_OKOnly, Callback(&CInitState_CheckVer::DGQuit));
         return;
     }
     Box(kTitleAppUpdate, strutil::FormatPlaces(S(kFmtAppOffer), {apk.PlatformName, apk.Version, appVersion, apk.FileSize}),
-        kBtnAppOffer, EM_FormFlag::Combo_OKOnly, Guarded([this](const auto& o) { DGAppUpdate_Yes(o); }),
-        Guarded([this](const auto& o) { DGUpdate_No(o); }));
+        kBtnAppOffer, EM_FormFlag::Combo_OKOnly, Callback(&CInitState_CheckVer::DGAppUpdate_Yes),
+        Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::ClearInstanllAPK() { VersionService::ClearAPKVersion(); }
@@ -171,7 +171,7 @@ void CInitState_CheckVer::DGAppUpdate_Yes(const std::optional<std::string>&) {
         return;
     }
     Box(kTitleAppUpdate, S(kTextAppCarrier), kBtnAppCarrierOk, EM_FormFlag::Combo_OKAndCancel,
-        Guarded([this](const auto& o) { _DGAppUpdate_Yes(o); }), Guarded([this](const auto& o) { DGUpdate_No(o); }),
+        Callback(&CInitState_CheckVer::_DGAppUpdate_Yes), Callback(&CInitState_CheckVer::DGUpdate_No),
         S(kBtnAppCarrierCancel));
 }
 
@@ -193,7 +193,7 @@ void CInitState_CheckVer::OnUpdateApp_Progress(float fProgress, const std::any&)
 
 void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
     Box(kTitleError, S(kTextAppError), kBtnRetry, EM_FormFlag::Combo_OKAndCancel,
-        [&unit](const auto&) { unit.Repeat(); }, Guarded([this](const auto& o) { DGUpdate_No(o); }));
+        [&unit](const auto&) { unit.Repeat(); }, Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const std::optional<std::string>& szError,
@@ -204,7 +204,8 @@ void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const 
         NativeToolsSplit::Install(ABAppPackage::FilePath(szUrl));
         return;
     }
-    Box(kTitleError, S(kTextUpdateFailed), kBtnQuit, EM_FormFlag::Combo_OKOnly, Guarded([this](const auto& o) {
+    Box(kTitleError, S(kTextUpdateFailed), kBtnQuit, EM_FormFlag::Combo_OKOnly,
+        Guarded([this](const std::optional<std::string>& o) {
             ClearInstanllAPK();
             DGQuit(o);
         }));
@@ -247,7 +248,7 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
     VersionService* service = Service();
     if (!manager.Init(ALUpdateUtils::GetFileText(*bytes), service->m_resVersion->SupportMaxVer)) {
         Box(kTitleError, S(kTextVersionListBad), kBtnRetry, EM_FormFlag::Combo_OKOnly,
-            Guarded([this](const auto& o) { DGUpdate_No(o); }));
+            Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
     }
     if (!manager.IsNeedUpdateRes()) {
@@ -261,8 +262,8 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
     }
     Title(S(kTitleCarrierData));
     Box(kTitleCarrierData, strutil::FormatPlaces(S(kFmtCarrierSize), {manager.GetUpdateResFileSize()}), kBtnRetry,
-        EM_FormFlag::Combo_OKOnly, Guarded([this](const auto& o) { DGResUpdate_Yes(o); }),
-        Guarded([this](const auto& o) { DGUpdate_No(o); }));
+        EM_FormFlag::Combo_OKOnly, Callback(&CInitState_CheckVer::DGResUpdate_Yes),
+        Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::DGResUpdate_Yes(const std::optional<std::string>& obj) { _DGResUpdate_Yes(obj); }
@@ -323,7 +324,7 @@ void CInitState_CheckVer::OnZipStepDone(const std::string& szError) {
 }
 
 void CInitState_CheckVer::ShowUpdateFailed(int okCaption) {
-    const OnComFunc quit = Guarded([this](const auto& o) { DGUpdate_No(o); });
+    const OnComFunc quit = Callback(&CInitState_CheckVer::DGUpdate_No);
     Box(kTitleError, S(kTextUpdateFailed), okCaption, EM_FormFlag::Combo_OKOnly, quit, quit);
 }
 
@@ -387,6 +388,10 @@ ABUpdateManager& CInitState_CheckVer::UpdateManager() {
     ABUpdateManager* manager = ABUpdateManager::Inst();
     TCK::CHECK(manager != nullptr, "CInitState_CheckVer: the core has no update manager");
     return *manager;
+}
+
+OnComFunc CInitState_CheckVer::Callback(void (CInitState_CheckVer::*member)(const std::optional<std::string>&)) {
+    return Guarded([this, member](const std::optional<std::string>& obj) { (this->*member)(obj); });
 }
 
 VersionService* CInitState_CheckVer::Service() { return BaseChannel_HybridPre::Inst(); }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "startup/IInitState.h"
+#include "startup/OnComFunc.h"
 #include "update/ALDownload.h"
 
 class ABUpdateManager;
@@ -96,6 +97,9 @@ private:
             if (!alive.expired()) call(std::forward<decltype(args)>(args)...);
         };
     }
+
+    // A dialog answer or completion that calls `member` while this state lives.
+    OnComFunc Callback(void (CInitState_CheckVer::*member)(const std::optional<std::string>&));
 
     ALDownload m_Download;
     float m_fLastTime = 0.f;             // time of the last speed sample
