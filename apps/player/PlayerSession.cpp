@@ -2,7 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 #include <utility>
 
 #include "PlayerSettings.h"

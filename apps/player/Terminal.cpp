@@ -3,7 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <iostream>
+#include <ostream>
 
 namespace player {
 
