@@ -14,12 +14,16 @@
 # (default hotstart: after the resource update, where state 1 hands over),
 # DEMO_MAX_SECONDS (default 120), DEMO_HOME (the player's --home; default a
 # fresh folder removed afterwards).
+#
+# The script ends with 0 when the player did: it reached the --until point,
+# the application quit (a dialog's answer, the q key) or a dialog answered
+# automatically kept coming back. Otherwise it ends with the player's code.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${DEMO_BUILD:-$root/build/test}"
 
-player="$build/apps/player/preflight-player"
+player="$build/bin/preflight-player"
 devserver="$build/apps/devserver/preflight-devserver"
 release="$build/apps/release/preflight-release"
 samples="$build/samples"
@@ -83,7 +87,8 @@ cat >"$work/settings.json" <<JSON
 JSON
 
 home="${DEMO_HOME:-$work/home}"
-args=(--home "$home" --settings "$work/settings.json" --streaming "$samples/client/StreamingAssets"
+args=(--home "$home" --settings "$work/settings.json" --data "$root/samples/content/client/Data"
+      --streaming "$samples/client/StreamingAssets"
       --until "${DEMO_UNTIL:-hotstart}" --max-seconds "${DEMO_MAX_SECONDS:-120}")
 if [ -t 0 ] && [ -t 1 ]; then
   args+=(--answer ask)
@@ -92,8 +97,31 @@ else
 fi
 
 set +e
-"$player" "${args[@]}" "$@"
-status=$?
+if [ -n "${DEMO_HOME:-}" ]; then
+  "$player" "${args[@]}" "$@"
+  status=$?
+else
+  # The console log the player names lies in the temporary home, which goes
+  # when the script ends: its line is left out of the player's stderr.
+  { "$player" "${args[@]}" "$@" 2>&1 1>&3 3>&- | grep -v '^console messages: ' >&2; } 3>&1
+  status=${PIPESTATUS[0]}
+fi
 set -e
-echo "demo: preflight-player exited with $status" >&2
-exit "$status"
+
+case "$status" in
+  0) outcome="reached the --until point" ;;
+  1) outcome="the start-up failed" ;;
+  2) outcome="usage error" ;;
+  3) outcome="the application quit" ;;
+  4) outcome="ended otherwise (install requested or time limit)" ;;
+  5) outcome="a dialog kept coming back with the same answer" ;;
+  *) outcome="unexpected exit" ;;
+esac
+echo "demo: preflight-player exited with $status: $outcome" >&2
+if [ -z "${DEMO_HOME:-}" ]; then
+  echo "demo: the player's folders were temporary and are removed; set DEMO_HOME=DIR to keep them" >&2
+fi
+case "$status" in
+  0 | 3 | 5) exit 0 ;;
+  *) exit "$status" ;;
+esac

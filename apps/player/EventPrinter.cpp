@@ -10,6 +10,7 @@ std::string DialogLine(const ui::DialogState& dialog) {
     for (std::size_t i = 0; i < dialog.buttons.size(); ++i) {
         line += " [" + std::to_string(i + 1) + "] " + EventPrinter::OneLine(dialog.buttons[i]);
     }
+    if (dialog.closable) line += " close: [x]";
     return line;
 }
 
@@ -40,12 +41,19 @@ std::string EventPrinter::OneLine(const std::string& text) {
     return line;
 }
 
-std::vector<std::string> EventPrinter::Step(const ui::ScreenState& screen, std::optional<EM_GameState> state) {
+std::vector<std::string> EventPrinter::Step(const ui::ScreenState& screen, std::optional<EM_GameState> state,
+                                           const std::vector<std::string>& titlesSet) {
     std::vector<std::string> lines;
     if (state && state != m_lastState) {
         lines.push_back("state: " + std::to_string(static_cast<int>(*state)) + " " + EM_GameStateName(*state));
     }
-    TextEvent(lines, "title", m_last.title, screen.title);
+    // The titles set during the frame, then the one on screen.
+    const auto titleEvent = [&](const std::string& title) {
+        TextEvent(lines, "title", m_lastTitle, title);
+        m_lastTitle = title;
+    };
+    for (const std::string& title : titlesSet) titleEvent(title);
+    titleEvent(screen.title);
     TextEvent(lines, "detail", m_last.detail, screen.detail);
     TextEvent(lines, "progress", m_last.progressText, screen.progressText);
     if (screen.waitingVisible != m_last.waitingVisible) {
@@ -64,6 +72,8 @@ std::vector<std::string> EventPrinter::Step(const ui::ScreenState& screen, std::
 std::string EventPrinter::Pressed(int number, const std::string& caption) {
     return "pressed: [" + std::to_string(number) + "] " + OneLine(caption);
 }
+
+std::string EventPrinter::PressedClose() { return "pressed: [x] close"; }
 
 std::string EventPrinter::HostCall(const std::string& target, const std::string& method,
                                    const std::vector<std::string>& args) {

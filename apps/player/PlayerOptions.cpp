@@ -70,14 +70,30 @@ std::optional<std::string> MessagesLocale(const PlayerDefaults& defaults) {
     return std::nullopt;
 }
 
+std::optional<std::string> ProcessEnv(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// A default folder, or a usage error naming the option when there is none.
+std::string DefaultFolder(const std::string& option, const std::string& value) {
+    if (value.empty()) throw UsageError("no default for " + option + ": give " + option + " DIR");
+    return value;
+}
+
 }  // namespace
 
+PlayerDefaults DefaultsFor(const std::filesystem::path& executable) {
+    const std::filesystem::path client =
+        executable.parent_path().parent_path() / "share" / "preflight" / "client";
+    return {(client / "Data").string(), (client / "StreamingAssets").string(), ProcessEnv};
+}
+
 PlayerDefaults BuildDefaults() {
-    return {PREFLIGHT_SAMPLE_DATA_DIR, PREFLIGHT_SAMPLE_STREAMING_DIR,
-            [](const std::string& name) -> std::optional<std::string> {
-                const char* value = std::getenv(name.c_str());
-                return value ? std::optional<std::string>(value) : std::nullopt;
-            }};
+    std::error_code ec;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {{}, {}, ProcessEnv};
+    return DefaultsFor(executable);
 }
 
 platform::SystemLanguage LanguageFromLocale(const std::optional<std::string>& lang) {
@@ -94,8 +110,7 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const Pla
     PlayerOptions options;
     std::optional<std::string> home, persistent, cache;
     std::optional<platform::SystemLanguage> language;
-    options.dataPath = defaults.sampleDataPath;
-    options.streamingPath = defaults.sampleStreamingPath;
+    std::optional<std::string> data, streaming;
     bool answerGiven = false;
 
     for (cli::ArgumentReader arg(args); arg.Next();) {
@@ -104,9 +119,9 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const Pla
             arg.NoValue();
             options.help = true;
         } else if (name == "--data") {
-            options.dataPath = NonEmpty(name, arg.Value());
+            data = NonEmpty(name, arg.Value());
         } else if (name == "--streaming") {
-            options.streamingPath = NonEmpty(name, arg.Value());
+            streaming = NonEmpty(name, arg.Value());
         } else if (name == "--persistent") {
             persistent = NonEmpty(name, arg.Value());
         } else if (name == "--cache") {
@@ -137,6 +152,8 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const Pla
     }
     if (options.help) return options;
 
+    options.dataPath = data ? *data : DefaultFolder("--data", defaults.dataPath);
+    options.streamingPath = streaming ? *streaming : DefaultFolder("--streaming", defaults.streamingPath);
     // A headless run has nobody at the keys unless asked for.
     if (!answerGiven && options.headless) options.answer = AnswerMode::Ok;
     // The home folder is needed only for the folders it defaults.
@@ -158,10 +175,11 @@ the states after them, drawing the start-up screen in the terminal.
 
 Folders:
   --data DIR          the application's data folder (default: the sample
-                      client package of this build)
-  --streaming DIR     the streaming-assets folder (default: the sample
-                      client package's, as this build writes it with
-                      the shipped resources)
+                      client package installed with the player,
+                      PREFIX/share/preflight/client/Data)
+  --streaming DIR     the streaming-assets folder with the shipped
+                      resources (default: PREFIX/share/preflight/client/
+                      StreamingAssets); both folders must exist
   --home DIR          where the two folders below live by default
                       (default: $XDG_DATA_HOME/preflight, else
                       ~/.local/share/preflight)
@@ -183,27 +201,36 @@ The application:
                       else English)
 
 The run:
-  --answer MODE       ok or cancel press that button of each dialog as it
-                      appears (a dialog with one button gets that one);
-                      ask waits for keys 1-9 (default: ask; ok with
-                      --headless)
+  --answer MODE       ok or cancel: press that button of each dialog as it
+                      appears; cancel presses the close button of a dialog
+                      without a Cancel button, and a dialog that offers no
+                      refusal gets its one button; ask waits for keys
+                      (default: ask; ok with --headless)
   --headless          no drawing; one line per event on stdout: titles,
                       progress steps, dialogs with their texts and buttons,
                       buttons pressed, host calls, states entered, the end
   --until POINT       state1, hotstart or handover: stop with exit 0 once
-                      that point is reached (default: handover, the game
-                      logic's first state)
-  --max-seconds N     stop after N seconds of real time (exit 3)
+                      that point is reached (default: hotstart, where state
+                      1 begins the hot start; the hand-over to the game
+                      logic is not part of this build yet)
+  --max-seconds N     stop after N seconds of real time (exit 4)
   --help              show this text
 
-Keys (when drawing): 1-9 press the numbered button, q quits.
+Keys (when drawing): 1-9 press the numbered button, x presses the dialog's
+close button (drawn as [x]), q quits.
+
+A dialog answered automatically three times with the same button ends the
+run when it comes back (exit 5).
 
 Exit codes:
   0  the --until point was reached
-  1  a usage or start-up error (the message says which)
-  2  the application quit (a dialog's quit, a fatal dialog, the q key,
+  1  the start-up failed (the message says why)
+  2  a usage error: the command line, the settings file, a folder that
+     does not exist
+  3  the application quit (a dialog's quit, a fatal dialog, the q key,
      Ctrl-C)
-  3  the run ended otherwise (the host's install request, --max-seconds)
+  4  the run ended otherwise (the host's install request, --max-seconds)
+  5  an automatically answered dialog kept coming back
 )";
 }
 

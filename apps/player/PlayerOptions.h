@@ -3,6 +3,7 @@
 // folders, the application id, the settings file, reachability, how dialogs
 // are answered, output mode, where the run stops) and its parser.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@
 
 namespace player {
 
-// A command line or settings file the player cannot run with; main prints it
-// and exits 1.
+// A command line, settings file or application folder the player cannot run
+// with; the program prints it and exits with the usage code.
 using UsageError = cli::UsageError;
 
 // How a dialog is answered: by pressing its OK or Cancel button at once, or
@@ -36,21 +37,30 @@ struct PlayerOptions {
     platform::NetworkReachability network = platform::NetworkReachability::ReachableViaLocalAreaNetwork;
     AnswerMode answer = AnswerMode::Ask;
     bool headless = false;
-    UntilPoint until = UntilPoint::Handover;
+    // The game logic's hand-over is not part of this build yet: a run stops
+    // where state 1 begins the hot start.
+    UntilPoint until = UntilPoint::HotStart;
     std::optional<double> maxSeconds;
     platform::SystemLanguage language = platform::SystemLanguage::English;
     bool help = false;
 };
 
-// What the defaults come from: the sample client package the build made,
-// and the environment (XDG_DATA_HOME, HOME, LC_ALL, LC_MESSAGES, LANG).
+// What the defaults come from: the sample client package installed with the
+// program, and the environment (XDG_DATA_HOME, HOME, LC_ALL, LC_MESSAGES, LANG).
+// An empty folder has no default: the option must be given.
 struct PlayerDefaults {
-    std::string sampleDataPath;
-    std::string sampleStreamingPath;
+    std::string dataPath;
+    std::string streamingPath;
     std::function<std::optional<std::string>(const std::string& name)> env;
 };
 
-// The defaults of this build and process.
+// The sample client package of a program installed at `executable`:
+// PREFIX/share/preflight/client/Data and .../StreamingAssets, PREFIX being
+// the folder above the program's own (bin). The build tree has that layout too.
+PlayerDefaults DefaultsFor(const std::filesystem::path& executable);
+
+// The defaults of this process: DefaultsFor the running program (no folder
+// defaults when its location cannot be read).
 PlayerDefaults BuildDefaults();
 
 // Parses the arguments after the program name; each option also takes the

@@ -2,7 +2,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
+#include <utility>
 
 #include "PlayerSettings.h"
 #include "platform/Application.h"
@@ -38,6 +39,13 @@ void MakeFolder(const std::string& what, const std::string& path) {
     }
 }
 
+// The application's own folders must exist: the run would read nothing from them.
+void RequireFolder(const std::string& what, const std::string& path, const std::string& option) {
+    if (!fs::is_directory(path)) {
+        throw UsageError("the " + what + " folder '" + path + "' does not exist (see " + option + ")");
+    }
+}
+
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
@@ -55,7 +63,12 @@ std::optional<int> NumberOf(const std::vector<ui::UIButton*>& visible, const std
 
 }  // namespace
 
-PlayerSession::PlayerSession(PlayerOptions options) : m_options(std::move(options)) {
+PlayerSession::PlayerSession(PlayerOptions options, std::ostream& out, std::ostream& err,
+                             std::unique_ptr<platform::Clock> clock)
+    : m_options(std::move(options)),
+      m_out(out),
+      m_err(err),
+      m_clock(clock ? std::move(clock) : std::make_unique<platform::SteadyClock>()) {
     m_options.dataPath = Absolute(m_options.dataPath);
     m_options.streamingPath = Absolute(m_options.streamingPath);
     m_options.persistentPath = Absolute(m_options.persistentPath);
@@ -64,6 +77,7 @@ PlayerSession::PlayerSession(PlayerOptions options) : m_options(std::move(option
 
 PlayerSession::~PlayerSession() {
     if (m_consoleHandle) platform::Console::LogMessageReceived().Remove(*m_consoleHandle);
+    if (m_titleHandle) ui::UILabel::TextChanged().Remove(*m_titleHandle);
     platform::AndroidHost::Set(nullptr);
     platform::Console::SetEcho(true);
 }
@@ -75,9 +89,8 @@ CAppCoreSettings PlayerSession::LoadSettings() const {
 }
 
 void PlayerSession::PrepareFolders() const {
-    if (!fs::is_directory(m_options.dataPath)) {
-        throw StartupError("the data folder '" + m_options.dataPath + "' does not exist (see --data)");
-    }
+    RequireFolder("data", m_options.dataPath, "--data");
+    RequireFolder("streaming-assets", m_options.streamingPath, "--streaming");
     MakeFolder("persistent-data", m_options.persistentPath);
     MakeFolder("temporary-cache", m_options.cachePath);
 }
@@ -120,19 +133,28 @@ void PlayerSession::RouteConsole() {
         });
 }
 
+void PlayerSession::FollowTitles() {
+    if (!m_options.headless) return;
+    m_titleHandle = ui::UILabel::TextChanged().Add([this](const ui::UILabel& label) {
+        const platform::GameObject* object = label.GetGameObject();
+        if (label.role() == ui::Role::Title && object && object->ActiveInHierarchy()) m_titlesSet.push_back(label.Text());
+    });
+}
+
 int PlayerSession::Run() {
     const CAppCoreSettings settings = LoadSettings();
     PrepareFolders();
     SetApplicationFacts();
     InstallHost();
     RouteConsole();
+    FollowTitles();
     const bool readKeys = m_options.answer == AnswerMode::Ask;
-    m_terminal = std::make_unique<Terminal>(readKeys);
+    m_terminal = std::make_unique<Terminal>(readKeys, m_out);
     g_interrupted = 0;
     const auto previousInterrupt = std::signal(SIGINT, OnInterrupt);
     const auto previousTerminate = std::signal(SIGTERM, OnInterrupt);
 
-    platform::Player player;
+    platform::Player player(std::move(m_clock));
     platform::Time::SetTargetFrameRate(kFrameRate);
     platform::Clock& clock = player.GetClock();
     const double started = clock.Now();
@@ -149,6 +171,7 @@ int PlayerSession::Run() {
         outcome.installRequested = m_host->InstallRequested();
         outcome.quitRequested = platform::Application::IsQuitRequested();
         outcome.userQuit = m_bUserQuit || g_interrupted;
+        outcome.dialogRepeated = m_bDialogRepeated;
         outcome.timeUp = m_options.maxSeconds && clock.Now() - started >= *m_options.maxSeconds;
         end = EndOfRun(outcome, m_options.until);
         if (const int rate = platform::Time::TargetFrameRate(); !end && rate > 0) {
@@ -158,8 +181,8 @@ int PlayerSession::Run() {
     std::signal(SIGINT, previousInterrupt);
     std::signal(SIGTERM, previousTerminate);
     m_terminal.reset();
-    std::cout << EventPrinter::End(end->exitCode, end->reason) << std::endl;
-    if (!m_strConsoleLogPath.empty()) std::cerr << "console messages: " << m_strConsoleLogPath << "\n";
+    m_out << EventPrinter::End(end->exitCode, end->reason) << std::endl;
+    if (!m_strConsoleLogPath.empty()) m_err << "console messages: " << m_strConsoleLogPath << "\n";
     return end->exitCode;
 }
 
@@ -178,7 +201,7 @@ std::optional<EM_GameState> PlayerSession::CoreState() const {
 
 void PlayerSession::Observe() {
     const ui::ScreenState screen = ui::TextScreen::Capture();
-    for (const std::string& line : m_printer.Step(screen, CoreState())) Emit(line);
+    for (const std::string& line : m_printer.Step(screen, CoreState(), std::exchange(m_titlesSet, {}))) Emit(line);
     if (!m_options.headless) DrawScreen(screen);
     AnswerDialog(screen);
     HandleKeys();
@@ -186,40 +209,55 @@ void PlayerSession::Observe() {
 
 void PlayerSession::AnswerDialog(const ui::ScreenState& screen) {
     if (screen.dialog != m_answered) m_answered.reset();
-    if (!screen.dialog || m_answered) return;
-    const std::vector<ui::UIButton*> visible = ui::TextScreen::VisibleButtons();
-    std::optional<int> ok, cancel;
+    if (!screen.dialog || m_answered || m_bDialogRepeated) return;
+    DialogButtons buttons;
+    buttons.count = static_cast<int>(screen.dialog->buttons.size());
+    buttons.closable = screen.dialog->closable;
     if (CUIMsgBox_Static* box = CUIMsgBox_Static::Inst()) {
-        ok = NumberOf(visible, box->m_btnOK);
-        cancel = NumberOf(visible, box->m_btnCancel);
+        const std::vector<ui::UIButton*> visible = ui::TextScreen::VisibleButtons();
+        buttons.ok = NumberOf(visible, box->m_btnOK);
+        buttons.cancel = NumberOf(visible, box->m_btnCancel);
     }
-    const int count = static_cast<int>(screen.dialog->buttons.size());
-    const std::optional<int> number = AnswerButton(m_options.answer, count, ok, cancel);
-    if (!number) return;
+    const std::optional<DialogControl> control = AnswerControl(m_options.answer, buttons);
+    if (!control) return;
+    if (!m_repeated.Record(*screen.dialog, *control)) {
+        m_bDialogRepeated = true;
+        m_err << "preflight-player: the dialog \"" << EventPrinter::OneLine(screen.dialog->title) << "\" (\""
+              << EventPrinter::OneLine(screen.dialog->text) << "\") came back after "
+              << RepeatedAnswers::kMaxSameAnswers << " answers with the same button; stopping" << std::endl;
+        return;
+    }
     m_answered = screen.dialog;
-    Press(*number);
+    Press(*control);
 }
 
 void PlayerSession::HandleKeys() {
     while (const std::optional<char> key = m_terminal->PollKey()) {
         if (*key == 'q' || *key == 'Q') {
             m_bUserQuit = true;
+        } else if (*key == 'x' || *key == 'X') {
+            Press(DialogControl::Close());
         } else if (*key >= '1' && *key <= '9') {
-            Press(*key - '0');
+            Press(DialogControl::Button(*key - '0'));
         }
     }
 }
 
-void PlayerSession::Press(int number) {
+void PlayerSession::Press(const DialogControl& control) {
+    if (control.kind == DialogControl::Kind::Close) {
+        ui::UIButton* close = ui::TextScreen::CloseButton();
+        if (close && close->Click()) Emit(EventPrinter::PressedClose());
+        return;
+    }
     const std::vector<ui::UIButton*> visible = ui::TextScreen::VisibleButtons();
-    if (number < 1 || number > static_cast<int>(visible.size())) return;
-    ui::UIButton* button = visible[static_cast<std::size_t>(number) - 1];
+    if (control.number < 1 || control.number > static_cast<int>(visible.size())) return;
+    ui::UIButton* button = visible[static_cast<std::size_t>(control.number) - 1];
     const std::string caption = button->Caption();
-    if (button->Click()) Emit(EventPrinter::Pressed(number, caption));
+    if (button->Click()) Emit(EventPrinter::Pressed(control.number, caption));
 }
 
 void PlayerSession::Emit(const std::string& line) {
-    if (m_options.headless) std::cout << line << std::endl;
+    if (m_options.headless) m_out << line << std::endl;
 }
 
 void PlayerSession::DrawScreen(const ui::ScreenState& screen) {
@@ -231,7 +269,7 @@ void PlayerSession::DrawScreen(const ui::ScreenState& screen) {
     lines.emplace_back();
     for (std::string& line : ui::TextScreen::Render(screen, m_nFrame)) lines.push_back(std::move(line));
     lines.emplace_back();
-    lines.push_back(m_options.answer == AnswerMode::Ask ? "keys: 1-9 press a button, q quit"
+    lines.push_back(m_options.answer == AnswerMode::Ask ? "keys: 1-9 press a button, x closes the dialog, q quits"
                                                         : "dialogs are answered automatically; Ctrl-C quits");
     m_terminal->Draw(lines);
 }

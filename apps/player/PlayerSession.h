@@ -6,17 +6,21 @@
 // per event) and answering dialogs as asked.
 
 #include <fstream>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "EventPrinter.h"
 #include "PlayerOptions.h"
 #include "RunRules.h"
 #include "Terminal.h"
 #include "platform/Console.h"
+#include "platform/Time.h"
 #include "startup/CAppCore.h"
+#include "ui/UILabel.h"
 
 namespace platform {
 class DesktopAndroidHost;
@@ -24,7 +28,7 @@ class DesktopAndroidHost;
 
 namespace player {
 
-// The run could not start (a folder, the settings); main prints it and exits 1.
+// The run could not start (a folder it could not make); main prints it and exits 1.
 class StartupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -32,13 +36,17 @@ public:
 
 class PlayerSession {
 public:
-    explicit PlayerSession(PlayerOptions options);
+    // Event lines and drawn screens go to `out`, the player's own messages
+    // to `err`; time comes from `clock` (none: the steady clock).
+    PlayerSession(PlayerOptions options, std::ostream& out, std::ostream& err,
+                  std::unique_ptr<platform::Clock> clock = nullptr);
     ~PlayerSession();
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
 
-    // Runs to the end; returns the exit code. Throws StartupError or
-    // UsageError before the first frame.
+    // Runs to the end; returns the exit code. Throws UsageError (a folder
+    // that does not exist, the settings file) or StartupError before the
+    // first frame.
     int Run();
 
 private:
@@ -47,27 +55,36 @@ private:
     void SetApplicationFacts() const;
     void InstallHost();
     void RouteConsole();
+    void FollowTitles();
 
     // After each frame: events or drawing, dialog answers, keys.
     void Observe();
     void AnswerDialog(const ui::ScreenState& screen);
     void HandleKeys();
-    void Press(int number);
+    void Press(const DialogControl& control);
     void Emit(const std::string& line);
     void DrawScreen(const ui::ScreenState& screen);
     std::optional<EM_GameState> CoreState() const;
     bool HotStartBegun() const;
 
     PlayerOptions m_options;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::unique_ptr<platform::Clock> m_clock;
     std::shared_ptr<platform::DesktopAndroidHost> m_host;
     std::unique_ptr<Terminal> m_terminal;
     EventPrinter m_printer;
     // The message box that was answered, until it closes or changes.
     std::optional<ui::DialogState> m_answered;
+    RepeatedAnswers m_repeated;
+    bool m_bDialogRepeated = false;
     bool m_bUserQuit = false;
     int m_nFrame = 0;
     std::ofstream m_consoleLog;
     std::optional<platform::Console::LogMessageEvent::Handle> m_consoleHandle;
+    // Titles shown during the current frame, for the event lines.
+    std::vector<std::string> m_titlesSet;
+    std::optional<platform::Event<const ui::UILabel&>::Handle> m_titleHandle;
     std::string m_strConsoleLogPath;
 };
 

@@ -16,23 +16,35 @@ bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotS
 }
 
 std::optional<RunEnd> EndOfRun(const FrameOutcome& outcome, UntilPoint until) {
-    if (outcome.untilReached) return RunEnd{0, std::string("reached ") + UntilName(until)};
-    if (outcome.installRequested) return RunEnd{3, "the host was asked to install a package"};
-    if (outcome.userQuit) return RunEnd{2, "quit by the user"};
-    if (outcome.quitRequested) return RunEnd{2, "the application quit"};
-    if (outcome.timeUp) return RunEnd{3, "time limit"};
+    if (outcome.untilReached) return RunEnd{cli::kExitSuccess, std::string("reached ") + UntilName(until)};
+    if (outcome.installRequested) return RunEnd{kExitEndedOtherwise, "the host was asked to install a package"};
+    if (outcome.userQuit) return RunEnd{kExitQuit, "quit by the user"};
+    if (outcome.quitRequested) return RunEnd{kExitQuit, "the application quit"};
+    if (outcome.dialogRepeated) return RunEnd{kExitDialogRepeated, "a dialog kept coming back"};
+    if (outcome.timeUp) return RunEnd{kExitEndedOtherwise, "time limit"};
     return std::nullopt;
 }
 
-std::optional<int> AnswerButton(AnswerMode mode, int buttonCount, std::optional<int> okNumber,
-                                std::optional<int> cancelNumber) {
-    if (mode == AnswerMode::Ask || buttonCount <= 0) return std::nullopt;
-    const std::optional<int> wanted = mode == AnswerMode::Ok ? okNumber : cancelNumber;
-    const std::optional<int> other = mode == AnswerMode::Ok ? cancelNumber : okNumber;
-    if (wanted) return wanted;
-    if (other) return other;
-    // Buttons the box does not name: OK comes first, Cancel last.
-    return mode == AnswerMode::Ok ? 1 : buttonCount;
+std::optional<DialogControl> AnswerControl(AnswerMode mode, const DialogButtons& buttons) {
+    if (mode == AnswerMode::Ask) return std::nullopt;
+    if (mode == AnswerMode::Cancel) {
+        if (buttons.cancel) return DialogControl::Button(*buttons.cancel);
+        if (buttons.closable) return DialogControl::Close();
+    }
+    if (buttons.ok) return DialogControl::Button(*buttons.ok);
+    if (buttons.cancel) return DialogControl::Button(*buttons.cancel);
+    if (buttons.count > 0) return DialogControl::Button(mode == AnswerMode::Ok ? 1 : buttons.count);
+    if (buttons.closable) return DialogControl::Close();
+    return std::nullopt;
+}
+
+bool RepeatedAnswers::Record(const ui::DialogState& dialog, const DialogControl& control) {
+    std::string captions;
+    for (const std::string& caption : dialog.buttons) captions += caption + '\n';
+    int& count = m_counts[{dialog.title, dialog.text, captions, static_cast<int>(control.kind), control.number}];
+    if (count >= kMaxSameAnswers) return false;
+    ++count;
+    return true;
 }
 
 const char* UntilName(UntilPoint until) {

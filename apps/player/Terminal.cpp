@@ -3,11 +3,11 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <iostream>
+#include <ostream>
 
 namespace player {
 
-Terminal::Terminal(bool readKeys) : m_bReadKeys(readKeys) {
+Terminal::Terminal(bool readKeys, std::ostream& out) : m_bReadKeys(readKeys), m_out(out) {
     if (!m_bReadKeys || !IsTerminal(STDIN_FILENO)) return;
     termios mode{};
     if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
@@ -41,7 +41,7 @@ void Terminal::Draw(const std::vector<std::string>& lines) {
     if (lines == m_lastLines) return;
     std::string screen = "\x1b[H\x1b[2J";
     for (const std::string& line : lines) screen += line + "\n";
-    std::cout << screen << std::flush;
+    m_out << screen << std::flush;
     m_lastLines = lines;
 }
 

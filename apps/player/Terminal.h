@@ -4,6 +4,7 @@
 // blocking: on a terminal it switches off line buffering and echo for the
 // run and restores them when it ends; from a pipe it reads what arrives.
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,8 @@ namespace player {
 
 class Terminal {
 public:
-    // With `readKeys` stdin is read for keys.
-    explicit Terminal(bool readKeys);
+    // With `readKeys` stdin is read for keys; screens are drawn to `out`.
+    Terminal(bool readKeys, std::ostream& out);
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -30,6 +31,7 @@ public:
 
 private:
     bool m_bReadKeys;
+    std::ostream& m_out;
     bool m_bAtEnd = false;
     std::optional<termios> m_saved;
     std::vector<std::string> m_lastLines;

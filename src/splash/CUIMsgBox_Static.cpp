@@ -56,6 +56,9 @@ void CUIMsgBox_Static::Show(const std::string& strTitle, const std::string& strD
     m_dgOnBtnOK = std::move(dgOnBtnOK);
     m_dgOnBtnCancel = std::move(dgOnBtnCancel);
     SetForm(nForm);
+    // Closing answers like Cancel; a box without a Cancel callback offers no
+    // close button, as closing it would leave the start-up with nothing to press.
+    splash_refs::SetOwnerActive(m_btnClose, static_cast<bool>(m_dgOnBtnCancel));
     SetVisible(true);
 }
 

@@ -23,7 +23,8 @@ public:
     // Fills the box, stores both callbacks (replacing earlier ones), applies
     // the form and shows the box. An empty OK caption shows static string
     // 10006; the Cancel caption shows static string 10007 whatever
-    // strBtnCancel says.
+    // strBtnCancel says. The close button shows, whatever the form, exactly
+    // when a Cancel callback is stored.
     void Show(const std::string& strTitle, const std::string& strDesc, const std::string& strBtnOK,
               EM_FormFlag nForm, OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel, const std::string& strBtnCancel = {});
 

@@ -110,6 +110,11 @@ void BuildMsgBox(GameObject* root) {
     box->m_grid_Btn = WeakRef(grid);
     box->m_btnOK = WeakRef(AddButton(gridObject, "BtnOK", box->m_labBtnOK));
     box->m_btnCancel = WeakRef(AddButton(gridObject, "BtnCancel", box->m_labBtnCancel));
+    // The close button in the top right corner: no caption, outside the grid.
+    GameObject* close = Child(object, "BtnClose");
+    close->GetTransform()->SetLocalPosition({320.f, 170.f, 0.f});
+    box->m_btnClose = WeakRef(AddWidget<ui::UIButton>(close, ui::Role::DialogClose, 48, 48, 52));
+    close->AddComponent<ui::UIBoxCollider>();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "startup/CInitState_CheckVer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
 #include "channel/BaseChannel_HybridPre.h"
 #include "channel/NativeToolsSplit.h"
 #include "foundation/EM_AuditMode.h"
@@ -7,6 +11,7 @@
 #include "foundation/TCK.h"
 #include "platform/Application.h"
 #include "platform/StringUtil.h"
+#include "platform/Time.h"
 #include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
@@ -14,6 +19,7 @@
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"
+#include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
 #include "update/CResPath.h"
 
@@ -66,7 +72,7 @@ void CInitState_CheckVer::EnterState() {
     Progress("", 0.f);
     if (CGameStateSplit::NetNotReachable()) {
         Box(kTitleError, S(kTextNoNetwork), kBtnQuit, EM_FormFlag::Combo_OKOnly,
-            [this](const auto& o) { DGUpdate_No(o); });
+            Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
     }
     StartCheck();
@@ -78,7 +84,7 @@ void CInitState_CheckVer::StartCheck() {
     if (CAppCore::PUBLISHAPP()) {
         Title(S(kTitleUnpackShipped));
         Waiting(true);
-        UpdateManager().TryUnCompression([this](float p) { OnUnCompressionAssetProgress(p); });
+        UpdateManager().TryUnCompression(Guarded([this](float p) { OnUnCompressionAssetProgress(p); }));
         return;
     }
     Waiting(true);
@@ -91,7 +97,7 @@ void CInitState_CheckVer::RunCheckVersion() {
         OnCheckVersionOver(std::string("no channel"));
         return;
     }
-    CAppCore::_StartCoroutine(service->AppCheckVersion([this](const auto& o) { OnCheckVersionOver(o); }));
+    CAppCore::_StartCoroutine(service->AppCheckVersion(Callback(&CInitState_CheckVer::OnCheckVersionOver)));
 }
 
 void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
@@ -105,7 +111,7 @@ void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
     }
     if (fProgress > -5.f && fProgress < -1.f) {
         Box(kTitleError, S(kTextNoStorage), kBtnQuit, EM_FormFlag::Combo_OKOnly,
-            [this](const auto& o) { DGUpdate_No(o); });
+            Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
     }
     Title(strutil::FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
@@ -130,7 +136,7 @@ void CInitState_CheckVer::OnCheckVersionOver(const std::optional<std::string>& o
         return;
     }
     Box(kTitleError, S(kTextCheckFailed), kBtnRetry, EM_FormFlag::Combo_OKOnly,
-        [this](const auto& o) { DGJumpUpdate(o); }, [this](const auto& o) { DGUpdate_No(o); });
+        Callback(&CInitState_CheckVer::DGJumpUpdate), Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 // ---- application package ------------------------------------------------------------
@@ -149,32 +155,32 @@ void CInitState_CheckVer::TryToUpdateApp() {
     if (strutil::ToLower(apk.URL) == "null") {
         Box(kTitleAppUpdate,
             strutil::FormatPlaces(S(kFmtAppOutsideGame), {apk.PlatformName, apk.Version, appVersion, apk.PlatformName}),
-            kBtnAppOutsideGame, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGQuit(o); });
+            kBtnAppOutsideGame, EM_FormFlag::Combo_OKOnly, Callback(&CInitState_CheckVer::DGQuit));
         return;
     }
     Box(kTitleAppUpdate, strutil::FormatPlaces(S(kFmtAppOffer), {apk.PlatformName, apk.Version, appVersion, apk.FileSize}),
-        kBtnAppOffer, EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGAppUpdate_Yes(o); },
-        [this](const auto& o) { DGUpdate_No(o); });
+        kBtnAppOffer, EM_FormFlag::Combo_OKOnly, Callback(&CInitState_CheckVer::DGAppUpdate_Yes),
+        Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::ClearInstanllAPK() { VersionService::ClearAPKVersion(); }
 
 void CInitState_CheckVer::DGAppUpdate_Yes(const std::optional<std::string>&) {
-    if (!OnCarrierData()) {
+    if (!IsDataNetwork()) {
         _DGAppUpdate_Yes(std::nullopt);
         return;
     }
     Box(kTitleAppUpdate, S(kTextAppCarrier), kBtnAppCarrierOk, EM_FormFlag::Combo_OKAndCancel,
-        [this](const auto& o) { _DGAppUpdate_Yes(o); }, [this](const auto& o) { DGUpdate_No(o); },
+        Callback(&CInitState_CheckVer::_DGAppUpdate_Yes), Callback(&CInitState_CheckVer::DGUpdate_No),
         S(kBtnAppCarrierCancel));
 }
 
 void CInitState_CheckVer::_DGAppUpdate_Yes(const std::optional<std::string>&) {
     VersionService* service = Service();
     const bool started = service && service->TryToDownLoadApp(
-        [this](float p, const std::any& o) { OnUpdateApp_Progress(p, o); },
-        [this](const std::string& url, const auto& e, const std::any& o) { OnUpdateApp_Completed(url, e, o); },
-        [this](IDownloadUnit& unit) { OnUpdateApp_Error(unit); });
+        Guarded([this](float p, const std::any& o) { OnUpdateApp_Progress(p, o); }),
+        Guarded([this](const std::string& url, const auto& e, const std::any& o) { OnUpdateApp_Completed(url, e, o); }),
+        Guarded([this](IDownloadUnit& unit) { OnUpdateApp_Error(unit); }));
     if (!started) Title(S(kTitleAppNotStarted));
 }
 
@@ -187,7 +193,7 @@ void CInitState_CheckVer::OnUpdateApp_Progress(float fProgress, const std::any&)
 
 void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
     Box(kTitleError, S(kTextAppError), kBtnRetry, EM_FormFlag::Combo_OKAndCancel,
-        [&unit](const auto&) { unit.Repeat(); }, [this](const auto& o) { DGUpdate_No(o); });
+        [&unit](const auto&) { unit.Repeat(); }, Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const std::optional<std::string>& szError,
@@ -198,10 +204,11 @@ void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const 
         NativeToolsSplit::Install(ABAppPackage::FilePath(szUrl));
         return;
     }
-    Box(kTitleError, S(kTextUpdateFailed), kBtnQuit, EM_FormFlag::Combo_OKOnly, [this](const auto& o) {
-        ClearInstanllAPK();
-        DGQuit(o);
-    });
+    Box(kTitleError, S(kTextUpdateFailed), kBtnQuit, EM_FormFlag::Combo_OKOnly,
+        Guarded([this](const std::optional<std::string>& o) {
+            ClearInstanllAPK();
+            DGQuit(o);
+        }));
 }
 
 // ---- resources ----------------------------------------------------------------------
@@ -241,7 +248,7 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
     VersionService* service = Service();
     if (!manager.Init(ALUpdateUtils::GetFileText(*bytes), service->m_resVersion->SupportMaxVer)) {
         Box(kTitleError, S(kTextVersionListBad), kBtnRetry, EM_FormFlag::Combo_OKOnly,
-            [this](const auto& o) { DGUpdate_No(o); });
+            Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
     }
     if (!manager.IsNeedUpdateRes()) {
@@ -249,14 +256,14 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
         LeaveState();
         return;
     }
-    if (manager.GetUpdateResFileSizeTotal() <= service->m_nUpdateResFileSizeTotalLimit || !OnCarrierData()) {
+    if (manager.GetUpdateResFileSizeTotal() <= service->m_nUpdateResFileSizeTotalLimit || !IsDataNetwork()) {
         _DGResUpdate_Yes(std::nullopt);
         return;
     }
     Title(S(kTitleCarrierData));
     Box(kTitleCarrierData, strutil::FormatPlaces(S(kFmtCarrierSize), {manager.GetUpdateResFileSize()}), kBtnRetry,
-        EM_FormFlag::Combo_OKOnly, [this](const auto& o) { DGResUpdate_Yes(o); },
-        [this](const auto& o) { DGUpdate_No(o); });
+        EM_FormFlag::Combo_OKOnly, Callback(&CInitState_CheckVer::DGResUpdate_Yes),
+        Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::DGResUpdate_Yes(const std::optional<std::string>& obj) { _DGResUpdate_Yes(obj); }
@@ -269,8 +276,8 @@ void CInitState_CheckVer::_DGResUpdate_Yes(const std::optional<std::string>&) {
 void CInitState_CheckVer::StartNextZipStep() {
     Title(S(kTitleDownloading));
     UpdateManager().StartUpdateResZip(
-        [this](float p, std::int64_t total, const std::string& speed) { OnUpdateRes_Progress(p, total, speed); },
-        [this](const std::string& e, const std::any& o) { OnUpdateRes_CompletedZip(e, o); });
+        Guarded([this](float p, std::int64_t total, const std::string& speed) { OnUpdateRes_Progress(p, total, speed); }),
+        Guarded([this](const std::string& e, const std::any& o) { OnUpdateRes_CompletedZip(e, o); }));
 }
 
 void CInitState_CheckVer::OnUpdateRes_Progress(float fProgress, std::int64_t, const std::string&) {
@@ -291,8 +298,8 @@ void CInitState_CheckVer::OnUpdateRes_CompletedZip(const std::string& szError, c
     // The manager unpacks, prunes the step's deletions and records the
     // version only when the whole step succeeded; a damaged archive reports
     // an error instead, and the next start fetches the step again.
-    UpdateManager().ApplyResZipStep(m_strZipVersion, [this](float p) { OnUnCompressionZipProgress(p); },
-                                    [this](const std::string& e) { OnZipStepDone(e); });
+    UpdateManager().ApplyResZipStep(m_strZipVersion, Guarded([this](float p) { OnUnCompressionZipProgress(p); }),
+                                    Guarded([this](const std::string& e) { OnZipStepDone(e); }));
 }
 
 void CInitState_CheckVer::OnUnCompressionZipProgress(float fProgress) {
@@ -317,7 +324,7 @@ void CInitState_CheckVer::OnZipStepDone(const std::string& szError) {
 }
 
 void CInitState_CheckVer::ShowUpdateFailed(int okCaption) {
-    const OnComFunc quit = [this](const auto& o) { DGUpdate_No(o); };
+    const OnComFunc quit = Callback(&CInitState_CheckVer::DGUpdate_No);
     Box(kTitleError, S(kTextUpdateFailed), okCaption, EM_FormFlag::Combo_OKOnly, quit, quit);
 }
 
@@ -339,6 +346,42 @@ void CInitState_CheckVer::DGJumpUpdate(const std::optional<std::string>&) { Leav
 void CInitState_CheckVer::DGQuit(const std::optional<std::string>&) { platform::Application::Quit(); }
 void CInitState_CheckVer::DGUpdate_No(const std::optional<std::string>&) { platform::Application::Quit(); }
 
+// ---- for the game logic ---------------------------------------------------------------
+
+void CInitState_CheckVer::TryToUpdateILDll() { TryToUpdateHybrid(); }
+
+bool CInitState_CheckVer::IsDataNetwork() {
+    return platform::Application::InternetReachability() == platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+}
+
+void CInitState_CheckVer::_DGUpdateResNetwork_Yes(const std::optional<std::string>& obj) { _DGResUpdate_Yes(obj); }
+void CInitState_CheckVer::_DGUpdateResNetwork_No(const std::optional<std::string>&) { platform::Application::Quit(); }
+
+void CInitState_CheckVer::OnUpdateRes_Completed(const std::string& szError, const std::any&) {
+    if (!szError.empty()) {
+        TCK::LOG("##OnUpdateRes_Completed _szError = " + szError);
+        Title(szError);
+        return;
+    }
+    ABUpdateManager::_LocalResVersion(ABUpdateManager::_RemoteResVersion());
+    Title(S(kTitleResDone));
+    if (VersionService* service = Service()) service->LogPlayerDataWithType("EndDownLoad");
+    LeaveState();
+}
+
+std::string CInitState_CheckVer::GetDownloadSpeed(float fProgress) {
+    const float now = platform::Time::RealtimeSinceStartup();
+    if (now - m_fLastTime >= 1.f) {
+        m_fLastTime = now;
+        nAppLength = PackageBytes();
+        const auto downloaded = static_cast<std::uint32_t>(std::clamp(fProgress, 0.f, 1.f) * static_cast<float>(nAppLength));
+        // A download that starts over gains nothing until it passes the old mark.
+        nAppOffset = downloaded > nLastDownLength ? downloaded - nLastDownLength : 0;
+        nLastDownLength = downloaded;
+    }
+    return ALCommonUtility::ShowLength(nAppOffset, true);
+}
+
 // ---- helpers --------------------------------------------------------------------------
 
 ABUpdateManager& CInitState_CheckVer::UpdateManager() {
@@ -347,8 +390,21 @@ ABUpdateManager& CInitState_CheckVer::UpdateManager() {
     return *manager;
 }
 
+OnComFunc CInitState_CheckVer::Callback(void (CInitState_CheckVer::*member)(const std::optional<std::string>&)) {
+    return Guarded([this, member](const std::optional<std::string>& obj) { (this->*member)(obj); });
+}
+
 VersionService* CInitState_CheckVer::Service() { return BaseChannel_HybridPre::Inst(); }
 
-bool CInitState_CheckVer::OnCarrierData() {
-    return platform::Application::InternetReachability() == platform::NetworkReachability::ReachableViaCarrierDataNetwork;
+std::uint32_t CInitState_CheckVer::PackageBytes() {
+    VersionService* service = Service();
+    if (!service || !service->m_apkVersion) return 0;
+    // The number before "M", read without the locale; a size that does not
+    // read as one counts as unknown.
+    const std::string& text = service->m_apkVersion->FileSize;
+    const std::string_view number = std::string_view(text).substr(0, text.find('M'));
+    double megabytes = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), megabytes);
+    if (ec != std::errc{} || end != number.data() + number.size() || !(megabytes >= 0) || megabytes > 4095) return 0;
+    return static_cast<std::uint32_t>(megabytes * 1024 * 1024);
 }

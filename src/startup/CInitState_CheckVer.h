@@ -5,10 +5,13 @@
 
 #include <any>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "startup/IInitState.h"
+#include "startup/OnComFunc.h"
 #include "update/ALDownload.h"
 
 class ABUpdateManager;
@@ -57,17 +60,53 @@ public:
     void DGQuit(const std::optional<std::string>& obj);
     void DGUpdate_No(const std::optional<std::string>& obj);
 
+    // For the game logic; the start-up itself never calls these.
+    // TryToUpdateHybrid under its older name.
+    void TryToUpdateILDll();
+    // True on a mobile data network.
+    static bool IsDataNetwork();
+    // Answers of a download-size question on mobile data: update, or quit.
+    void _DGUpdateResNetwork_Yes(const std::optional<std::string>& obj);
+    void _DGUpdateResNetwork_No(const std::optional<std::string>& obj);
+    // A whole resource update is over: without an error the local resource
+    // version becomes the remote one and the hot start begins; an error is
+    // logged and shown as the title.
+    void OnUpdateRes_Completed(const std::string& szError, const std::any& obj);
+    // The package download's speed text for the fraction `fProgress` of
+    // FileSize: sampled at most once a second, the bytes gained since the
+    // previous sample ("1.5MB/s"; empty while nothing was gained).
+    std::string GetDownloadSpeed(float fProgress);
+
 private:
     // The update manager, added to the core's object when none exists yet.
     static ABUpdateManager& UpdateManager();
     static VersionService* Service();
-    static bool OnCarrierData();
+    // The package size in bytes: FileSize is megabytes followed by "M".
+    static std::uint32_t PackageBytes();
     void RunCheckVersion();
     void StartNextZipStep();
     void OnZipStepDone(const std::string& szError);
     void ShowUpdateFailed(int okCaption);
 
+    // `call` as a callback that does nothing once this state is gone: the
+    // dialogs, the channel, the update manager and the package download live
+    // on when the state is replaced or dropped with its core.
+    template <class F>
+    auto Guarded(F call) const {
+        return [alive = std::weak_ptr<const int>(m_lifetime), call = std::move(call)](auto&&... args) {
+            if (!alive.expired()) call(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    // A dialog answer or completion that calls `member` while this state lives.
+    OnComFunc Callback(void (CInitState_CheckVer::*member)(const std::optional<std::string>&));
+
     ALDownload m_Download;
+    float m_fLastTime = 0.f;             // time of the last speed sample
+    std::uint32_t nAppLength = 0;        // package size in bytes
+    std::uint32_t nLastDownLength = 0;   // bytes downloaded at the last sample
+    std::uint32_t nAppOffset = 0;        // bytes downloaded between the last two samples
     std::string m_strZipVersion;
     bool m_bHotStartBegun = false;
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };

@@ -38,9 +38,11 @@ const platform::GameObject* FindDialog(const std::vector<UIWidget*>& widgets) {
     return label ? label->GetGameObject()->Parent() : nullptr;
 }
 
-// Visible buttons split into those of the message box and the rest.
+// Visible buttons split into the message box's numbered ones, its close
+// button and the rest.
 struct ButtonGroups {
     std::vector<UIButton*> dialog;
+    UIButton* close = nullptr;
     std::vector<UIButton*> others;
 };
 
@@ -49,7 +51,13 @@ ButtonGroups GroupButtons(const std::vector<UIWidget*>& widgets, const platform:
     for (UIWidget* widget : widgets) {
         auto* button = dynamic_cast<UIButton*>(widget);
         if (!button) continue;
-        (dialog && dialog->IsSelfOrAncestorOf(button->GetGameObject()) ? groups.dialog : groups.others).push_back(button);
+        if (!dialog || !dialog->IsSelfOrAncestorOf(button->GetGameObject())) {
+            groups.others.push_back(button);
+        } else if (button->role() == Role::DialogClose) {
+            if (!groups.close) groups.close = button;
+        } else {
+            groups.dialog.push_back(button);
+        }
     }
     return groups;
 }
@@ -144,7 +152,8 @@ void AppendBox(std::vector<std::string>& lines, const DialogState& dialog) {
         for (const std::string& piece : Wrap(text, inner))
             lines.push_back("| " + piece + std::string(static_cast<std::size_t>(inner - Columns(piece)), ' ') + " |");
     };
-    lines.push_back(rule);
+    // The close button sits in the top right corner of the frame.
+    lines.push_back(dialog.closable ? std::string(rule).replace(rule.size() - 5, 3, "[x]") : rule);
     if (!dialog.title.empty()) {
         row(dialog.title);
         row("");
@@ -178,7 +187,8 @@ ScreenState TextScreen::Capture() {
     const ButtonGroups groups = GroupButtons(widgets, dialog);
     if (dialog) {
         state.dialog = DialogState{LabelText(FindLabel(widgets, Role::DialogTitle, dialog)),
-                                   LabelText(FindLabel(widgets, Role::DialogText, dialog)), Captions(groups.dialog)};
+                                   LabelText(FindLabel(widgets, Role::DialogText, dialog)), Captions(groups.dialog),
+                                   groups.close != nullptr};
     }
     state.buttons = Captions(groups.others);
     return state;
@@ -189,6 +199,11 @@ std::vector<UIButton*> TextScreen::VisibleButtons() {
     ButtonGroups groups = GroupButtons(widgets, FindDialog(widgets));
     groups.dialog.insert(groups.dialog.end(), groups.others.begin(), groups.others.end());
     return groups.dialog;
+}
+
+UIButton* TextScreen::CloseButton() {
+    const std::vector<UIWidget*> widgets = platform::Object::FindObjectsOfType<UIWidget>();
+    return GroupButtons(widgets, FindDialog(widgets)).close;
 }
 
 std::string TextScreen::ProgressBar(float value, int cells) {

@@ -4,7 +4,8 @@
 // loaded scene, the survivors' included, by their roles: the loading bar
 // (Title, Detail, a UIProgressBar), the waiting indicator (Waiting,
 // WaitTitle) and the message box (a Dialog widget with DialogTitle and
-// DialogText labels and buttons below it). Drawing is a function of the
+// DialogText labels and buttons below it, and maybe a close button: a
+// DialogClose button, drawn as [x] rather than numbered). Drawing is a function of the
 // snapshot and a frame number (for the spinner).
 
 #include <optional>
@@ -19,6 +20,7 @@ struct DialogState {
     std::string title;
     std::string text;
     std::vector<std::string> buttons;  // captions, numbered from 1 in this order
+    bool closable = false;             // its close button shows
 
     friend bool operator==(const DialogState&, const DialogState&) = default;
 };
@@ -47,6 +49,8 @@ public:
     // Visible buttons: the message box's first, then the others, each group
     // in hierarchy order; button N of the drawing is entry N-1.
     static std::vector<UIButton*> VisibleButtons();
+    // The message box's visible close button; null when none shows.
+    static UIButton* CloseButton();
 
     static std::string ProgressBar(float value, int cells = kBarCells);
     // The lines of a snapshot; `frame` turns the waiting spinner.

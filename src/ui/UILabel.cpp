@@ -2,6 +2,17 @@
 
 namespace ui {
 
+void UILabel::SetText(std::string text) {
+    if (text == m_strText) return;
+    m_strText = std::move(text);
+    TextChanged().Invoke(*this);
+}
+
+platform::Event<const UILabel&>& UILabel::TextChanged() {
+    static platform::Event<const UILabel&> changed;
+    return changed;
+}
+
 void UILabel::ClearHooks() {
     s_dgGetConfig = nullptr;
     s_dgGetFont = nullptr;

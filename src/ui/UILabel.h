@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Event.h"
 #include "platform/Font.h"
 #include "platform/GameObject.h"
 #include "ui/UIWidget.h"
@@ -54,7 +55,13 @@ public:
     Settings EffectiveSettings() const;
 
     const std::string& Text() const { return m_strText; }
-    void SetText(std::string text) { m_strText = std::move(text); }
+    // A text that differs from the label's raises TextChanged.
+    void SetText(std::string text);
+
+    // Raised with the label after its text changed, for whoever follows the
+    // whole screen between frames (a snapshot per frame sees only the last
+    // of several texts set in one frame). Main thread only.
+    static platform::Event<const UILabel&>& TextChanged();
 
     const std::shared_ptr<platform::Font>& font() const { return m_font; }
     void SetFont(std::shared_ptr<platform::Font> font) { m_font = std::move(font); }

@@ -27,6 +27,7 @@ enum class Role {
     DialogTitle,    // the message box's title
     DialogText,     // the message box's text
     ButtonCaption,  // a button's caption
+    DialogClose,    // the message box's close button (drawn as [x], not numbered)
 };
 
 enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "StartupRun.h"
+#include "update/ALCommonUtility.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,17 @@ protected:
         CAppCoreSettings settings = Settings();
         settings._APPVERTION_ = "1.0.0";
         Launch(settings);
+    }
+
+    // The dialog on screen has one button and a close button, and closing it quits.
+    void ExpectClosingQuits() {
+        ASSERT_TRUE(DialogShown());
+        EXPECT_EQ(Dialog()->buttons.size(), 1u);
+        EXPECT_TRUE(Dialog()->closable);
+        ASSERT_NO_FATAL_FAILURE(PressClose());
+        EXPECT_TRUE(platform::Application::IsQuitRequested());
+        EXPECT_FALSE(DialogShown());
+        EXPECT_FALSE(HotStart());
     }
 };
 
@@ -54,6 +66,15 @@ TEST_F(CheckVerTest, FailedCheckOffersGoingOnOrQuitting) {
     EXPECT_FALSE(platform::Application::IsQuitRequested());
 }
 
+TEST_F(CheckVerTest, ClosingTheFailedCheckDialogQuits) {
+    fs::remove(m_tmp.Path() / "server" / "ab_ad" / "Update.ini");
+    StartServer();
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->text, Str(5));
+    ExpectClosingQuits();
+}
+
 // 1.0.1 and 1.0.2 together, as the version list gives them.
 constexpr int kUpdateTotal = 17650 + 16495;
 
@@ -74,6 +95,16 @@ TEST_F(CheckVerTest, MobileDataOneByteAboveTheLimitAsksFirst) {
     Press(0);
     ASSERT_TRUE(RunUntil(HotStart, 120.0)) << Where();
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+}
+
+TEST_F(CheckVerTest, ClosingTheMobileDataPromptQuitsWithoutDownloading) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->title, Str(15));
+    ExpectClosingQuits();
+    RunUntil([] { return false; }, 1.0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1.zip"), 0);
 }
 
 TEST_F(CheckVerTest, NewerPackageMarkedNullInAnyCaseCanOnlyBeUpdatedOutsideTheGame) {
@@ -102,6 +133,18 @@ TEST_F(CheckVerTest, DamagedStepShowsUpdateFailedAndKeepsTheEarlierStep) {
     Press(0);
     EXPECT_TRUE(platform::Application::IsQuitRequested());
     EXPECT_FALSE(HotStart());
+}
+
+TEST_F(CheckVerTest, ClosingTheUpdateFailedDialogQuits) {
+    const fs::path archive = m_tmp.Path() / "server" / "ab_ad" / "Res" / "1.0.2.zip";
+    fs::resize_file(archive, fs::file_size(archive) / 2);
+    StartServer();
+    WriteUpdateIni(SampleUpdateIni());
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->text, Str(105));
+    ExpectClosingQuits();
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
 }
 
 TEST_F(CheckVerTest, UnpublishedBuildGoesFromTheCheckStraightToTheHotStart) {
@@ -139,6 +182,30 @@ TEST_F(CheckVerTest, PackageOfferOnMobileDataAsksAgainAndRefusingQuits) {
     ASSERT_EQ(Dialog()->buttons.size(), 2u);
     Press(1);
     EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, ClosingThePackageOfferQuitsWithoutDownloading) {
+    StartServer();
+    WriteUpdateIni(UpdateIniWithApk("2.0.0-http://" + Host() +
+                                    "/Preflight.apk-Preflight.apk-2.0.0-48M-00000000000000000000000000000000-Android"));
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->title, Str(8));
+    EXPECT_EQ(Dialog()->buttons.front(), Str(35));
+    ExpectClosingQuits();
+    RunUntil([] { return false; }, 1.0);
+    EXPECT_EQ(m_server->RequestCount("/Preflight.apk"), 0);
+}
+
+// A dialog that offers no refusal has nothing to close: its one button is the answer.
+TEST_F(CheckVerTest, DialogsWithoutARefusalShowNoCloseButton) {
+    StartServer();
+    WriteUpdateIni(UpdateIniWithApk("2.0.0-null-Preflight.apk-2.0.0-48M-00000000000000000000000000000000-Android"));
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    EXPECT_EQ(Dialog()->buttons.front(), Str(37));
+    EXPECT_FALSE(Dialog()->closable);
+    EXPECT_EQ(ui::TextScreen::CloseButton(), nullptr);
 }
 
 TEST_F(CheckVerTest, OnWifiTheSizeQuestionIsNeverAsked) {
@@ -208,4 +275,110 @@ TEST_F(CheckVerTest, NoNetworkAtEntryOffersOnlyQuitting) {
     EXPECT_EQ(Dialog()->buttons.front(), Str(22));
     Press(0);
     EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+// ---- the members the game logic may call ----------------------------------------------
+
+TEST_F(CheckVerTest, GameLogicAnswersTheSizeQuestionWithTheNetworkAnswers) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    ASSERT_EQ(Dialog()->title, Str(15));
+    State()->_DGUpdateResNetwork_Yes(std::nullopt);
+    ASSERT_TRUE(RunUntil(HotStart, 120.0)) << Where();
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_FALSE(platform::Application::IsQuitRequested());
+
+    State()->_DGUpdateResNetwork_No(std::nullopt);
+    EXPECT_TRUE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, AWholeUpdateCompletedTakesTheRemoteVersionOrShowsItsError) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    State()->OnUpdateRes_Completed("the server went away", {});
+    EXPECT_EQ(ui::TextScreen::Capture().title, "the server went away");
+    EXPECT_TRUE(Record("##OnUpdateRes_Completed _szError = the server went away"));
+    EXPECT_FALSE(HotStart());
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+
+    State()->OnUpdateRes_Completed("", {});
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_TRUE(m_console.Has(platform::LogType::Log, "EventName:EndDownLoad"));
+    EXPECT_TRUE(HotStart());
+    EXPECT_EQ(ui::TextScreen::Capture().title, Str(29));
+}
+
+TEST_F(CheckVerTest, TryToUpdateILDllIsTheResourceUpdateOfAPublishedBuild) {
+    StartServer();
+    WriteUpdateIni(SampleUpdateIni());
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    ASSERT_TRUE(HotStart());
+    State()->TryToUpdateILDll();
+    EXPECT_EQ(ui::TextScreen::Capture().title, Str(11));  // the version list is asked for again
+    ASSERT_TRUE(RunUntil([this] { return m_server->RequestCount("/VersionList.txt") == 2; }, 60.0));
+    ASSERT_TRUE(RunUntil([] { return ui::TextScreen::Capture().title == Str(29); }, 60.0)) << Where();
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+}
+
+TEST_F(CheckVerTest, IsDataNetworkOnlyOnTheCarriersNetwork) {
+    using platform::NetworkReachability;
+    const std::pair<NetworkReachability, bool> rows[] = {
+        {NetworkReachability::ReachableViaCarrierDataNetwork, true},
+        {NetworkReachability::ReachableViaLocalAreaNetwork, false},
+        {NetworkReachability::NotReachable, false},
+    };
+    for (const auto& [reachability, expected] : rows) {
+        SCOPED_TRACE(static_cast<int>(reachability));
+        platform::Application::SetInternetReachability(reachability);
+        EXPECT_EQ(CInitState_CheckVer::IsDataNetwork(), expected);
+    }
+}
+
+// The package of the offer is 2.5 MB; the speed is the package bytes gained
+// between samples a second apart.
+TEST_F(CheckVerTest, DownloadSpeedIsSampledOnceASecondFromThePackageSize) {
+    StartServer();
+    WriteUpdateIni(UpdateIniWithApk("2.0.0-http://" + Host() +
+                                    "/Preflight.apk-Preflight.apk-2.0.0-2.5M-00000000000000000000000000000000-Android"));
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    CInitState_CheckVer& state = *State();
+    const auto advance = [this](double seconds) {
+        m_clock->Advance(seconds);
+        m_player.RunFrame();
+    };
+    const std::int64_t package = 2621440;
+    EXPECT_EQ(state.GetDownloadSpeed(0.f), "");  // the first sample: nothing gained yet
+    advance(0.5);
+    EXPECT_EQ(state.GetDownloadSpeed(0.5f), "");  // within the second: the last sample's speed
+    advance(0.5);
+    EXPECT_EQ(state.GetDownloadSpeed(0.5f), ALCommonUtility::ShowLength(package / 2, true));
+    advance(0.2);
+    EXPECT_EQ(state.GetDownloadSpeed(0.9f), ALCommonUtility::ShowLength(package / 2, true));
+    advance(1.0);
+    EXPECT_EQ(state.GetDownloadSpeed(0.75f), ALCommonUtility::ShowLength(package / 4, true));
+}
+
+// ---- lifetimes --------------------------------------------------------------------------
+
+// The game logic may replace state 1 while a dialog or an update step still
+// holds the old state's callbacks; they must not reach it.
+TEST_F(CheckVerTest, CallbacksOfAReplacedStateAreDropped) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    Core().SetIInitState(EM_GameState::emState_CheckVer, std::make_shared<CInitState_CheckVer>());
+    ASSERT_NO_FATAL_FAILURE(PressClose());
+    EXPECT_FALSE(platform::Application::IsQuitRequested());
+}
+
+TEST_F(CheckVerTest, AnUpdateStepOfAReplacedStateIsNotApplied) {
+    StartMobileDataUpdate(kUpdateTotal - 1);
+    ASSERT_TRUE(RunUntil(DialogShown, 120.0)) << Where();
+    State()->_DGUpdateResNetwork_Yes(std::nullopt);
+    Core().SetIInitState(EM_GameState::emState_CheckVer, std::make_shared<CInitState_CheckVer>());
+    ASSERT_TRUE(RunUntil([this] { return m_server->RequestCount("/ab_ad/Res/1.0.1.zip") > 0; }, 60.0));
+    RunUntil([] { return false; }, 10.0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    EXPECT_FALSE(HotStart());
 }

@@ -144,6 +144,12 @@ protected:
         ASSERT_LT(index, buttons.size());
         ASSERT_TRUE(buttons[index]->Click());
     }
+    // Presses the visible message box's close button.
+    static void PressClose() {
+        ui::UIButton* close = ui::TextScreen::CloseButton();
+        ASSERT_NE(close, nullptr) << "the message box shows no close button";
+        ASSERT_TRUE(close->Click());
+    }
 
     std::vector<std::string> Records() {
         std::lock_guard lock(m_recordsMutex);

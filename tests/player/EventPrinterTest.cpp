@@ -50,6 +50,29 @@ TEST(EventPrinter, OneLinePerChangeAcrossASequenceOfSnapshots) {
     }
 }
 
+// Titles replaced within one frame each get their line, in order; the
+// snapshot's title closes the list.
+TEST(EventPrinter, TitlesSetWithinAFrameEachGetALine) {
+    EventPrinter printer;
+    EXPECT_EQ(printer.Step(Screen("Checking"), EM_GameState::emState_CheckVer, {"Checking"}),
+              (Lines{"state: 1 emState_CheckVer", "title: Checking"}));
+    EXPECT_EQ(printer.Step(Screen("Entering"), EM_GameState::emState_CheckVer, {"Up to date", "Entering"}),
+              (Lines{"title: Up to date", "title: Entering"}));
+    // A title shown again after another one is a new line; an empty one is none.
+    EXPECT_EQ(printer.Step(Screen("Entering"), EM_GameState::emState_CheckVer, {"", "Entering"}),
+              (Lines{"title: Entering"}));
+    EXPECT_EQ(printer.Step(Screen("Entering"), EM_GameState::emState_CheckVer), Lines{});
+}
+
+TEST(EventPrinter, ADialogWithACloseButtonSaysSo) {
+    ui::ScreenState screen;
+    screen.dialog = ui::DialogState{"Mobile Data", "Continue?", {"OK"}, true};
+    EventPrinter printer;
+    EXPECT_EQ(printer.Step(screen, std::nullopt),
+              (Lines{"dialog: \"Mobile Data\" \"Continue?\" buttons: [1] OK close: [x]"}));
+    EXPECT_EQ(EventPrinter::PressedClose(), "pressed: [x] close");
+}
+
 TEST(EventPrinter, LinesOfThePlayersOwnActions) {
     EXPECT_EQ(EventPrinter::Pressed(2, "Cancel"), "pressed: [2] Cancel");
     EXPECT_EQ(EventPrinter::HostCall("activity", "SdkEventReport", {"login", "{\"a\":1}"}),

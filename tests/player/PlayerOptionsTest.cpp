@@ -34,7 +34,7 @@ TEST(PlayerOptions, DefaultsComeFromThePackageAndTheUsersHome) {
     EXPECT_EQ(o.network, NetworkReachability::ReachableViaLocalAreaNetwork);
     EXPECT_EQ(o.answer, AnswerMode::Ask);
     EXPECT_FALSE(o.headless);
-    EXPECT_EQ(o.until, UntilPoint::Handover);
+    EXPECT_EQ(o.until, UntilPoint::HotStart);  // the hand-over is not part of this build
     EXPECT_FALSE(o.maxSeconds);
     EXPECT_EQ(o.language, SystemLanguage::English);
     EXPECT_FALSE(o.help);
@@ -43,13 +43,35 @@ TEST(PlayerOptions, DefaultsComeFromThePackageAndTheUsersHome) {
               "/xdg/preflight");
 }
 
+// The build tree is laid out as an install: this test program sits one
+// folder below the build's root, as the player sits in PREFIX/bin.
 TEST(PlayerOptions, BuildDefaultsAreTheSamplePackageThisBuildWrote) {
     const PlayerDefaults defaults = player::BuildDefaults();
-    EXPECT_TRUE(std::filesystem::is_directory(defaults.sampleDataPath + "/Resources")) << defaults.sampleDataPath;
+    EXPECT_TRUE(std::filesystem::is_directory(defaults.dataPath + "/Resources")) << defaults.dataPath;
     // The shipped resources exist only as the build writes them.
-    EXPECT_TRUE(std::filesystem::is_regular_file(defaults.sampleStreamingPath + "/ab_ad.zip"))
-        << defaults.sampleStreamingPath;
-    EXPECT_TRUE(std::filesystem::is_regular_file(defaults.sampleStreamingPath + "/StreamVersion.txt"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(defaults.streamingPath + "/ab_ad.zip")) << defaults.streamingPath;
+    EXPECT_TRUE(std::filesystem::is_regular_file(defaults.streamingPath + "/StreamVersion.txt"));
+}
+
+TEST(PlayerOptions, DefaultFoldersLieBesideTheInstalledProgram) {
+    const PlayerDefaults defaults = player::DefaultsFor("/opt/pf/bin/preflight-player");
+    EXPECT_EQ(defaults.dataPath, "/opt/pf/share/preflight/client/Data");
+    EXPECT_EQ(defaults.streamingPath, "/opt/pf/share/preflight/client/StreamingAssets");
+    // Nothing of the tree the program was built in.
+    for (const std::string& path : {defaults.dataPath, defaults.streamingPath}) {
+        EXPECT_EQ(path.find(PREFLIGHT_SOURCE_ROOT), std::string::npos) << path;
+    }
+}
+
+TEST(PlayerOptions, WithoutDefaultFoldersBothMustBeGiven) {
+    PlayerDefaults defaults = Defaults();
+    defaults.dataPath.clear();
+    defaults.streamingPath.clear();
+    EXPECT_THROW(ParsePlayerOptions({"--streaming", "/s"}, defaults), player::UsageError);
+    EXPECT_THROW(ParsePlayerOptions({"--data", "/d"}, defaults), player::UsageError);
+    const PlayerOptions o = ParsePlayerOptions({"--data", "/d", "--streaming", "/s"}, defaults);
+    EXPECT_EQ(o.dataPath, "/d");
+    EXPECT_EQ(o.streamingPath, "/s");
 }
 
 TEST(PlayerOptions, EachOptionInBothForms) {

@@ -41,12 +41,13 @@ TEST(RunRules, ExitCodes) {
     };
     const Row rows[] = {
         {{}, std::nullopt},
-        {{.untilReached = true, .quitRequested = true, .timeUp = true}, 0},
-        // The install request quits the application as well: it is still 3.
-        {{.installRequested = true, .quitRequested = true}, 3},
-        {{.quitRequested = true, .timeUp = true}, 2},
-        {{.userQuit = true}, 2},
-        {{.timeUp = true}, 3},
+        {{.untilReached = true, .quitRequested = true, .timeUp = true}, cli::kExitSuccess},
+        // The install request quits the application as well: it still ended otherwise.
+        {{.installRequested = true, .quitRequested = true}, player::kExitEndedOtherwise},
+        {{.quitRequested = true, .dialogRepeated = true, .timeUp = true}, player::kExitQuit},
+        {{.userQuit = true}, player::kExitQuit},
+        {{.dialogRepeated = true, .timeUp = true}, player::kExitDialogRepeated},
+        {{.timeUp = true}, player::kExitEndedOtherwise},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
@@ -57,30 +58,52 @@ TEST(RunRules, ExitCodes) {
             EXPECT_FALSE(end->reason.empty());
         }
     }
+    // The player's own outcomes never reuse the shared codes.
+    for (const int code : {player::kExitQuit, player::kExitEndedOtherwise, player::kExitDialogRepeated}) {
+        EXPECT_GT(code, cli::kExitUsage);
+    }
 }
 
 TEST(RunRules, DialogAnswers) {
+    using player::DialogControl;
+    const auto button = DialogControl::Button;
     struct Row {
         AnswerMode mode;
-        int count;
-        std::optional<int> ok, cancel;
-        std::optional<int> pressed;
+        player::DialogButtons buttons;
+        std::optional<DialogControl> pressed;
     };
     const Row rows[] = {
-        {AnswerMode::Ok, 2, 1, 2, 1},
-        {AnswerMode::Cancel, 2, 1, 2, 2},
-        {AnswerMode::Cancel, 1, 1, std::nullopt, 1},  // OK only: the one button there is
-        {AnswerMode::Ok, 1, std::nullopt, 1, 1},
-        {AnswerMode::Ok, 2, std::nullopt, std::nullopt, 1},
-        {AnswerMode::Cancel, 2, std::nullopt, std::nullopt, 2},
-        {AnswerMode::Ask, 2, 1, 2, std::nullopt},
-        {AnswerMode::Ok, 0, std::nullopt, std::nullopt, std::nullopt},
+        {AnswerMode::Ok, {2, 1, 2, true}, button(1)},
+        {AnswerMode::Cancel, {2, 1, 2, true}, button(2)},
+        // OK only: the refusal is the close button; without one the box offers none.
+        {AnswerMode::Cancel, {1, 1, std::nullopt, true}, DialogControl::Close()},
+        {AnswerMode::Ok, {1, 1, std::nullopt, true}, button(1)},
+        {AnswerMode::Cancel, {1, 1, std::nullopt, false}, button(1)},
+        {AnswerMode::Ok, {1, std::nullopt, 1, false}, button(1)},
+        {AnswerMode::Ok, {2, std::nullopt, std::nullopt, false}, button(1)},
+        {AnswerMode::Cancel, {2, std::nullopt, std::nullopt, false}, button(2)},
+        {AnswerMode::Ok, {0, std::nullopt, std::nullopt, true}, DialogControl::Close()},
+        {AnswerMode::Ask, {2, 1, 2, true}, std::nullopt},
+        {AnswerMode::Ok, {0, std::nullopt, std::nullopt, false}, std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
-        const Row& r = rows[i];
-        EXPECT_EQ(player::AnswerButton(r.mode, r.count, r.ok, r.cancel), r.pressed);
+        EXPECT_EQ(player::AnswerControl(rows[i].mode, rows[i].buttons), rows[i].pressed);
     }
+}
+
+TEST(RunRules, ADialogAnsweredThreeTimesAlikeHasComeBackTooOften) {
+    using player::DialogControl;
+    const ui::DialogState retry{"Notice", "No network.", {"OK"}, true};
+    player::RepeatedAnswers answers;
+    for (int i = 0; i < player::RepeatedAnswers::kMaxSameAnswers; ++i) {
+        EXPECT_TRUE(answers.Record(retry, DialogControl::Button(1)));
+    }
+    // Another answer, or another dialog, counts on its own.
+    EXPECT_TRUE(answers.Record(retry, DialogControl::Close()));
+    EXPECT_TRUE(answers.Record({"Notice", "Another text.", {"OK"}}, DialogControl::Button(1)));
+    EXPECT_FALSE(answers.Record(retry, DialogControl::Button(1)));
+    EXPECT_FALSE(answers.Record(retry, DialogControl::Button(1)));
 }
 
 }  // namespace

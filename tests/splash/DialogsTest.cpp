@@ -112,6 +112,39 @@ TEST_F(DialogsTest, EachCallbackRunsOncePerShowAfterTheBoxHid) {
     EXPECT_EQ(secondOk, 1);
 }
 
+// With one button the refusal is the close button: it shows whenever a
+// Cancel callback is stored, and only then, and runs that callback.
+TEST_F(DialogsTest, CloseButtonRunsTheCancelCallbackOfAnyForm) {
+    struct Row {
+        EM_FormFlag form;
+        bool withCancel;
+    };
+    const Row rows[] = {
+        {EM_FormFlag::Combo_OKOnly, true},
+        {EM_FormFlag::Combo_OKAndCancel, true},
+        {EM_FormFlag::Null, true},
+        {EM_FormFlag::Combo_OKOnly, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(row.form)) + (row.withCancel ? " with cancel" : " without"));
+        int okCalls = 0, cancelCalls = 0;
+        OnComFunc cancel;
+        if (row.withCancel) cancel = [&](const std::optional<std::string>&) { ++cancelCalls; };
+        m_splash->MessageBox("T", "D", "Go", row.form, [&](const std::optional<std::string>&) { ++okCalls; },
+                             std::move(cancel));
+        const auto dialog = TextScreen::Capture().dialog;
+        ASSERT_TRUE(dialog.has_value());
+        EXPECT_EQ(dialog->closable, row.withCancel);
+        ui::UIButton* close = TextScreen::CloseButton();
+        ASSERT_EQ(close != nullptr, row.withCancel);
+        if (!close) continue;
+        EXPECT_TRUE(close->Click());
+        EXPECT_FALSE(CUIMsgBox_Static::Inst()->Visible());
+        EXPECT_EQ(cancelCalls, 1);
+        EXPECT_EQ(okCalls, 0);
+    }
+}
+
 TEST_F(DialogsTest, ProgressShowsTheBarOnlyAboveZero) {
     struct Row {
         float fraction;

@@ -35,6 +35,29 @@
 
 namespace testsupport {
 
+// Forgets every singleton, flag and hook a start-up touches.
+inline void ResetStartupState() {
+    CConfigSplit::Destroy();
+    Config_HybridPre::Destroy();
+    CTBLInfo_BaseStatic::Destroy();
+    CUISplash::_Destroy();
+    CAppCore::_Destroy();
+    ChannelImp_ZUVEZ_HybridPre::ResetSdkState();
+    ChannelImp_ZEVNA_HybridPre::ResetSdkState();
+    ChannelImp_ZEVXM_HybridPre::ResetSdkState();
+    TCFC::SetAtuditMode(EM_AuditMode::Custom);
+    TCFC::Set_EmIssuArea(EMIssuArea::Null);
+    TCFE::m_bSoftNotReachable = false;
+    TCK::UnRegException();
+    platform::HostMessages::Clear();
+    platform::AndroidHost::Set(nullptr);
+    platform::Application::ClearQuitRequest();
+    platform::Application::SetStorageProvider(nullptr);
+    platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
+    StartupSeams::SetAppCore(nullptr);
+    StartupSeams::SetChannelConfigDir(nullptr);
+}
+
 class StartupFixture : public ::testing::Test {
 protected:
     StartupFixture() : m_clock(new platform::ManualClock), m_player(std::unique_ptr<platform::Clock>(m_clock)) {}
@@ -79,27 +102,7 @@ protected:
         ResetCaches();
     }
 
-    static void ResetState() {
-        CConfigSplit::Destroy();
-        Config_HybridPre::Destroy();
-        CTBLInfo_BaseStatic::Destroy();
-        CUISplash::_Destroy();
-        CAppCore::_Destroy();
-        ChannelImp_ZUVEZ_HybridPre::ResetSdkState();
-        ChannelImp_ZEVNA_HybridPre::ResetSdkState();
-        ChannelImp_ZEVXM_HybridPre::ResetSdkState();
-        TCFC::SetAtuditMode(EM_AuditMode::Custom);
-        TCFC::Set_EmIssuArea(EMIssuArea::Null);
-        TCFE::m_bSoftNotReachable = false;
-        TCK::UnRegException();
-        platform::HostMessages::Clear();
-        platform::AndroidHost::Set(nullptr);
-        platform::Application::ClearQuitRequest();
-        platform::Application::SetStorageProvider(nullptr);
-        platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
-        StartupSeams::SetAppCore(nullptr);
-        StartupSeams::SetChannelConfigDir(nullptr);
-    }
+    static void ResetState() { ResetStartupState(); }
 
     static void ResetCaches() { testsupport::ResetPathCaches(); }
 

@@ -169,6 +169,33 @@ TEST_F(TextScreenTest, MessageBoxWithOkAndCancelPressesTheNumberedButton) {
     EXPECT_EQ(okPressed, 0);
 }
 
+TEST_F(TextScreenTest, CloseButtonIsDrawnInTheCornerAndNotNumbered) {
+    loading->SetActive(false);
+    box->SetActive(true);
+    cancel->GetGameObject()->SetActive(false);
+    auto* close = Make("BtnClose", box)->AddComponent<UIButton>();
+    close->SetRole(Role::DialogClose);
+    int closed = 0;
+    close->OnClick().Add([&] { ++closed; });
+
+    const ScreenState state = TextScreen::Capture();
+    ASSERT_TRUE(state.dialog.has_value());
+    EXPECT_EQ(*state.dialog, (DialogState{"Network", "No network connection.", {"OK"}, true}));
+    EXPECT_EQ(TextScreen::VisibleButtons(), (std::vector<UIButton*>{ok}));
+    ASSERT_EQ(TextScreen::CloseButton(), close);
+    const Lines lines = TextScreen::Render(state, 0);
+    EXPECT_EQ(lines.front(), "+" + std::string(28, '-') + "[x]-+");
+    EXPECT_EQ(lines.back(), "+" + std::string(32, '-') + "+");
+    EXPECT_TRUE(TextScreen::CloseButton()->Click());
+    EXPECT_EQ(closed, 1);
+
+    close->GetGameObject()->SetActive(false);
+    EXPECT_FALSE(TextScreen::Capture().dialog->closable);
+    EXPECT_EQ(TextScreen::CloseButton(), nullptr);
+    box->SetActive(false);
+    EXPECT_EQ(TextScreen::CloseButton(), nullptr);
+}
+
 TEST_F(TextScreenTest, ButtonsOutsideTheBoxAreNumberedAfterIt) {
     loading->SetActive(false);
     choose->SetActive(true);

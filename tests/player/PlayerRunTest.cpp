@@ -1,0 +1,206 @@
+// The player program run in-process from its command line to its exit code:
+// the sample client package of this build, a fresh home folder, the sample
+// server folder on the dev server, and a clock that steps to each frame's
+// wake-up time instead of sleeping, so that minutes of start-up take a moment.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DevServer.h"
+#include "PlayerMain.h"
+#include "PlayerOptions.h"
+#include "RunRules.h"
+#include "platform/StringUtil.h"
+#include "platform/TextEncoding.h"
+#include "support/FileContents.h"
+#include "support/PathCaches.h"
+#include "support/StartupFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Jumps to the time a frame would sleep until, after a short real pause
+// that leaves the local network and the file threads their moment.
+class SteppingClock final : public platform::Clock {
+public:
+    double Now() const override { return m_now.load(); }
+    void SleepUntil(double time) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (time > m_now.load()) m_now.store(time);
+    }
+
+private:
+    std::atomic<double> m_now{0.0};
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+
+    int Count(const std::string& line) const {
+        int count = 0;
+        std::istringstream lines(out);
+        for (std::string l; std::getline(lines, l);) count += l == line;
+        return count;
+    }
+    bool Has(const std::string& part) const { return out.find(part) != std::string::npos; }
+};
+
+class PlayerRunTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (m_server) m_server->Stop();
+        testsupport::ResetStartupState();
+        testsupport::ResetPathCaches();
+    }
+
+    // The player with `args` after the home folder; headless unless told.
+    RunResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", m_home.Str()});
+        std::ostringstream out, err;
+        RunResult result;
+        result.exitCode = player::RunPlayer(args, out, err, std::make_unique<SteppingClock>());
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+
+    // Serves a copy of the sample server folder whose version file names the
+    // dev server as the resource server, with `extraIni` appended; returns
+    // the settings file that points the core at it.
+    std::string ServeSample(const std::string& extraIni = {}) {
+        const fs::path sampleServer =
+            fs::canonical(player::BuildDefaults().streamingPath).parent_path().parent_path() / "server";
+        const fs::path root = m_work.Path() / "server";
+        fs::copy(sampleServer, root, fs::copy_options::recursive);
+        devserver::DevServerOptions options;
+        options.root = root;
+        options.addressAnswer = "OK||";
+        m_server = std::make_unique<devserver::DevServer>(std::move(options));
+        m_server->Start();
+        const std::string host = "127.0.0.1:" + std::to_string(m_server->Port());
+
+        const std::string ini =
+            strutil::ReplaceAll(testsupport::ReadText(std::string(PREFLIGHT_SOURCE_ROOT) +
+                                                      "samples/content/server-src/Update.ini"),
+                                "@RESOURCE_URL@", "http://" + host) +
+            extraIni;
+        encoding::Bytes bytes(std::begin(encoding::kUtf16LeBom), std::end(encoding::kUtf16LeBom));
+        const encoding::Bytes body = encoding::Utf8ToUtf16Le(ini);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        testsupport::WriteBytes(root / "ab_ad" / "Update.ini", bytes);
+
+        const std::string settings = m_work / "settings.json";
+        testsupport::WriteText(settings, "{\"_UPDATEINIURL_\": \"" + host + "\", \"_NOTICEURL_\": \"" + host +
+                                             "\", \"_VERCONFIGURL_\": \"" + host +
+                                             "\", \"_URLFROMWEB_\": false, \"_APPVERTION_\": \"1.0.0\", "
+                                             "\"_PUBLISH_\": true}");
+        return settings;
+    }
+
+    testsupport::TempDir m_home;
+    testsupport::TempDir m_work;
+    std::unique_ptr<devserver::DevServer> m_server;
+};
+
+TEST_F(PlayerRunTest, WithoutUntilTheSampleRunStopsAtTheHotStart) {
+    const std::string settings = ServeSample();
+    const RunResult run = Run({"--settings", settings, "--headless", "--max-seconds", "600"});
+    EXPECT_EQ(run.exitCode, cli::kExitSuccess) << run.out << run.err;
+    EXPECT_TRUE(run.Has("end: exit 0 (reached hotstart)")) << run.out;
+}
+
+// The titles of a run, in order.
+std::vector<std::string> Titles(const RunResult& run) {
+    std::vector<std::string> titles;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("title: ", 0) == 0) titles.push_back(line.substr(7));
+    }
+    return titles;
+}
+
+// The first run downloads and unpacks two steps; the second finds
+// everything up to date and says so before the hot start.
+TEST_F(PlayerRunTest, TheSecondRunSaysTheResourcesAreUpToDate) {
+    const std::string settings = ServeSample();
+    const RunResult first = Run({"--settings", settings, "--headless", "--language", "English"});
+    ASSERT_EQ(first.exitCode, cli::kExitSuccess) << first.out << first.err;
+    const std::vector<std::string> firstTitles = Titles(first);
+    const auto download = std::find(firstTitles.begin(), firstTitles.end(), "Downloading update");
+    ASSERT_NE(download, firstTitles.end()) << first.out;
+    for (auto title = download; title != firstTitles.end(); ++title) {
+        EXPECT_EQ(title->find("no data used"), std::string::npos) << *title;
+    }
+
+    const RunResult second = Run({"--settings", settings, "--headless", "--language", "English"});
+    ASSERT_EQ(second.exitCode, cli::kExitSuccess) << second.out << second.err;
+    const std::vector<std::string> titles = Titles(second);
+    ASSERT_GE(titles.size(), 2u) << second.out;
+    EXPECT_EQ(titles[titles.size() - 2], "Resources are up to date") << second.out;
+    EXPECT_EQ(titles.back(), "Entering the game...");
+    for (const std::string& title : titles) {
+        EXPECT_EQ(title.find("Unpacking"), std::string::npos) << title;
+        EXPECT_EQ(title.find("no data used"), std::string::npos) << title;
+    }
+    EXPECT_FALSE(second.Has("title: Downloading update"));
+}
+
+// No network: the core's dialog offers only to try again, so answering it
+// goes round for ever; the fourth time it shows, the run ends.
+TEST_F(PlayerRunTest, ADialogThatKeepsComingBackEndsTheRun) {
+    const RunResult run = Run({"--network", "none", "--headless", "--max-seconds", "600"});
+    EXPECT_EQ(run.exitCode, player::kExitDialogRepeated) << run.out << run.err;
+    EXPECT_EQ(run.Count("pressed: [1] OK"), player::RepeatedAnswers::kMaxSameAnswers) << run.out;
+    EXPECT_TRUE(run.Has("end: exit 5 (a dialog kept coming back)")) << run.out;
+    EXPECT_NE(run.err.find("preflight-player: the dialog \"Notice\" (\"No network connection."), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("came back after 3 answers"), std::string::npos) << run.err;
+}
+
+// The mobile-data prompt has one button; refusing it is its close button.
+TEST_F(PlayerRunTest, AnswerCancelClosesAOneButtonDialogAndTheRunQuits) {
+    const std::string settings = ServeSample("[UpdateResFileSizeTotalLimit]\n1\n");
+    const RunResult run = Run({"--settings", settings, "--network", "mobile", "--headless", "--answer", "cancel",
+                               "--max-seconds", "600"});
+    EXPECT_EQ(run.exitCode, player::kExitQuit) << run.out << run.err;
+    EXPECT_TRUE(run.Has("buttons: [1] OK close: [x]")) << run.out;
+    EXPECT_EQ(run.Count("pressed: [x] close"), 1) << run.out;
+    EXPECT_EQ(run.Count("pressed: [1] OK"), 0) << run.out;
+    EXPECT_TRUE(run.Has("end: exit 3 (the application quit)")) << run.out;
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1.zip"), 0);
+}
+
+TEST_F(PlayerRunTest, ApplicationFoldersThatDoNotExistAreUsageErrors) {
+    const std::string missing = m_work / "missing";
+    for (const std::string option : {"--data", "--streaming"}) {
+        SCOPED_TRACE(option);
+        const RunResult run = Run({option, missing, "--headless", "--max-seconds", "60"});
+        EXPECT_EQ(run.exitCode, cli::kExitUsage) << run.err;
+        EXPECT_NE(run.err.find("'" + missing + "' does not exist (see " + option + ")"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(PlayerRunTest, ExitCodesOfTheCommandLine) {
+    EXPECT_EQ(Run({"--bogus"}).exitCode, cli::kExitUsage);
+    EXPECT_EQ(Run({"--settings", m_work / "none.json", "--headless"}).exitCode, cli::kExitUsage);
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, cli::kExitSuccess);
+    EXPECT_NE(help.out.find("Exit codes:"), std::string::npos);
+}
+
+}  // namespace
