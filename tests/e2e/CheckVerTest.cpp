@@ -43,14 +43,10 @@ protected:
 TEST_F(CheckVerTest, FirstStartUnpacksUpdatesTwoZipStepsAndReachesHotStart) {
     StartServer();
     WriteUpdateIni(SampleUpdateIni());
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    ASSERT_TRUE(HotStart()) << Dialog()->text;
+    ExpectShippedClientReachesTheNewestRelease();
+    if (HasFatalFailure()) return;
     EXPECT_FALSE(State()->IsLeave());  // the game logic's hand-over has not come
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
     EXPECT_EQ(m_server->RequestCount("/VersionList.txt"), 1);
-    ExpectLocalRootIsRelease("1.0.2");
-    for (const char* leftover : {"1.0.1.zip", "1.0.2.zip"}) EXPECT_FALSE(fs::exists(CResPath::GetLocalRoot(leftover)));
     for (const char* leftover : {"1.0.1.txt", "1.0.2.txt"}) EXPECT_FALSE(fs::exists(CResPath::GetLocalPath(leftover)));
 }
 

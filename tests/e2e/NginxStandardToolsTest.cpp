@@ -105,12 +105,8 @@ protected:
 };
 
 TEST_F(NginxStandardToolsTest, ShippedClientUpdatesToTheNewestRelease) {
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    ASSERT_TRUE(HotStart()) << Dialog()->text;
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
-    ExpectLocalRootIsRelease("1.0.2");
-    for (const char* leftover : {"1.0.1.zip", "1.0.2.zip"}) EXPECT_FALSE(fs::exists(CResPath::GetLocalRoot(leftover)));
+    ExpectShippedClientReachesTheNewestRelease();
+    if (HasFatalFailure()) return;
 
     // The notice file, fetched after the check, is read as well.
     BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();

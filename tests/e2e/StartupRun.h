@@ -214,6 +214,18 @@ protected:
         EXPECT_EQ(local, expected);
     }
 
+    // A published client launched on the shipped 1.0.0 resources reaches the hot
+    // start holding exactly the newest sample release, its step archives gone.
+    void ExpectShippedClientReachesTheNewestRelease() {
+        LaunchPublished();
+        ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+        ASSERT_TRUE(HotStart()) << Dialog()->text;
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+        ExpectLocalRootIsRelease("1.0.2");
+        for (const char* leftover : {"1.0.1.zip", "1.0.2.zip"})
+            EXPECT_FALSE(std::filesystem::exists(CResPath::GetLocalRoot(leftover)));
+    }
+
     // The sample version file, its resource server on Host().
     std::string SampleUpdateIni() const {
         const std::string text =
