@@ -132,6 +132,16 @@ protected:
     }
     httplib::Client Client() const { return httplib::Client("127.0.0.1", m_server->Port()); }
 
+    // While slow clients hold the server, another client is still served in time.
+    void ExpectAnotherClientIsServed() const {
+        httplib::Client client = Client();
+        client.set_connection_timeout(std::chrono::seconds(2));
+        client.set_read_timeout(std::chrono::seconds(2));
+        const auto res = client.Get(kIni);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, "hello world");
+    }
+
     std::filesystem::path m_root;
     std::string m_zipBytes;
     std::unique_ptr<DevServer> m_server;
@@ -385,12 +395,7 @@ TEST_F(DevServerTest, ARequestMustArriveWithinTheDeadline) {
                                     [&] { return Trickle(slowBodies, std::string(100, 'a'), std::chrono::milliseconds(30)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-    httplib::Client client = Client();
-    client.set_connection_timeout(std::chrono::seconds(2));
-    client.set_read_timeout(std::chrono::seconds(2));
-    const auto res = client.Get(kIni);
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->body, "hello world");
+    ExpectAnotherClientIsServed();
     for (auto* trickle : {&trickleHeads, &trickleBodies})
         for (const auto& closedAfter : trickle->get()) {
             ASSERT_TRUE(closedAfter);
@@ -410,12 +415,7 @@ TEST_F(DevServerTest, OneAddressHoldsABoundedNumberOfConnections) {
         slow.push_back(std::make_unique<RawConnection>(m_server->Port(), "127.0.0.2"));
         slow.back()->Send("GET /Update.ini HTTP/1.1\r\n");  // and never the rest
     }
-    httplib::Client client = Client();
-    client.set_connection_timeout(std::chrono::seconds(2));
-    client.set_read_timeout(std::chrono::seconds(2));
-    const auto res = client.Get(kIni);
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->body, "hello world");
+    ExpectAnotherClientIsServed();
 
     int held = 0;
     for (const auto& connection : slow)
