@@ -345,14 +345,18 @@ TEST_F(CheckVerTest, DownloadSpeedIsSampledOnceASecondFromThePackageSize) {
         m_player.RunFrame();
     };
     const std::int64_t package = 2621440;
+    // How long the start-up took depends on the server; a second on makes the
+    // first call a sample whatever it was. The steps past a second keep clear
+    // of float rounding at exactly one second.
+    advance(1.0);
     EXPECT_EQ(state.GetDownloadSpeed(0.f), "");  // the first sample: nothing gained yet
     advance(0.5);
     EXPECT_EQ(state.GetDownloadSpeed(0.5f), "");  // within the second: the last sample's speed
-    advance(0.5);
+    advance(0.55);
     EXPECT_EQ(state.GetDownloadSpeed(0.5f), ALCommonUtility::ShowLength(package / 2, true));
     advance(0.2);
     EXPECT_EQ(state.GetDownloadSpeed(0.9f), ALCommonUtility::ShowLength(package / 2, true));
-    advance(1.0);
+    advance(1.05);
     EXPECT_EQ(state.GetDownloadSpeed(0.75f), ALCommonUtility::ShowLength(package / 4, true));
 }
 
