@@ -86,12 +86,13 @@ void CInitState_CheckVer::StartCheck() {
 }
 
 void CInitState_CheckVer::RunCheckVersion() {
-    VersionService* service = Service();
-    if (!TCK::CHECK(service != nullptr, "CInitState_CheckVer: no channel to check the version with")) {
+    BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
+    if (!TCK::CHECK(channel != nullptr, "CInitState_CheckVer: no channel to check the version with")) {
         OnCheckVersionOver(std::string("no channel"));
         return;
     }
-    CAppCore::_StartCoroutine(service->AppCheckVersion([this](const auto& o) { OnCheckVersionOver(o); }));
+    CAppCore::_StartCoroutine(channel->AppCheckVersion([this](const auto& o) { OnCheckVersionOver(o); }),
+                              channel->Token());
 }
 
 void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
