@@ -87,7 +87,8 @@ void CInitState_CheckVer::StartCheck() {
 
 void CInitState_CheckVer::RunCheckVersion() {
     BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
-    if (!TCK::CHECK(channel != nullptr, "CInitState_CheckVer: no channel to check the version with")) {
+    if (!channel) {
+        TCK::TERRO("CInitState_CheckVer: no channel to check the version with");
         OnCheckVersionOver(std::string("no channel"));
         return;
     }
