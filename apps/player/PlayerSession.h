@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,7 @@ private:
     bool m_bUserQuit = false;
     int m_nFrame = 0;
     std::ofstream m_consoleLog;
+    std::mutex m_consoleLogMutex;  // the console handler runs on worker threads too
     std::optional<platform::Console::LogMessageEvent::Handle> m_consoleHandle;
     std::string m_strConsoleLogPath;
 };

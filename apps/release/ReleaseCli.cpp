@@ -1,5 +1,6 @@
 #include <exception>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "CommandLine.h"
@@ -83,14 +84,20 @@ public:
     ErrorCapture() {
         m_handle = platform::Console::LogMessageReceived().Add(
             [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Error || type == platform::LogType::Exception) m_last = text;
+                if (type != platform::LogType::Error && type != platform::LogType::Exception) return;
+                std::lock_guard lock(m_mutex);  // worker threads log too
+                m_last = text;
             });
     }
     ~ErrorCapture() { platform::Console::LogMessageReceived().Remove(m_handle); }
-    std::string Reason(const std::string& fallback) const { return m_last.empty() ? fallback : fallback + ": " + m_last; }
+    std::string Reason(const std::string& fallback) const {
+        std::lock_guard lock(m_mutex);
+        return m_last.empty() ? fallback : fallback + ": " + m_last;
+    }
 
 private:
     platform::Console::LogMessageEvent::Handle m_handle{};
+    mutable std::mutex m_mutex;
     std::string m_last;
 };
 
