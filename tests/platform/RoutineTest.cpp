@@ -383,8 +383,9 @@ Routine WaitsFor(Coroutine other, int* resumed) {
 TEST_F(RoutineTest, OwnerTokensDecideWhetherARoutineStartsAndWhenItsWaitersGoOn) {
     int resumes = 0;
     auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+    const LifetimeToken ownerToken = owner->Token();
     Lifetime life;
-    const Coroutine ofOwner = m_host->StartCoroutine(owner->Ticks(&resumes), owner->Token());
+    const Coroutine ofOwner = m_host->StartCoroutine(owner->Ticks(&resumes), ownerToken);
     const Coroutine ofLife = m_host->StartCoroutine(Counter(&resumes), life.Token());
     int waiterResumed = 0;
     m_host->StartCoroutine(WaitsFor(ofOwner, &waiterResumed));
@@ -397,7 +398,7 @@ TEST_F(RoutineTest, OwnerTokensDecideWhetherARoutineStartsAndWhenItsWaitersGoOn)
     EXPECT_EQ(resumes, 2);
     EXPECT_EQ(waiterResumed, 1);  // the dropped routine reads as ended at once
 
-    const Coroutine late = m_host->StartCoroutine(Counter(&resumes), owner->Token());
+    const Coroutine late = m_host->StartCoroutine(Counter(&resumes), ownerToken);
     const Coroutine unowned = m_host->StartCoroutine(Counter(&resumes), LifetimeToken{});
     EXPECT_FALSE(late.IsRunning());
     EXPECT_FALSE(unowned.IsRunning());
