@@ -5,7 +5,7 @@ CMAKE_GEN := -G Ninja
 # CI sets WERROR=ON so that a warning fails the build.
 WERROR ?= OFF
 
-.PHONY: deps demo test test-asan bench build clean
+.PHONY: deps demo test test-asan test-tsan bench build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +27,13 @@ test-asan: deps
 	cmake --build build/asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+
+# The suite under ThreadSanitizer; tests/tsan.supp lists the reports of third-party code.
+test-tsan: deps
+	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPREFLIGHT_TSAN=ON -DPREFLIGHT_WERROR=$(WERROR)
+	cmake --build build/tsan -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --test-dir build/tsan --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPREFLIGHT_BUILD_TESTS=OFF -DPREFLIGHT_BUILD_BENCH=ON

@@ -129,6 +129,7 @@ void PlayerSession::RouteConsole() {
     platform::Console::SetEcho(false);
     m_consoleHandle = platform::Console::LogMessageReceived().Add(
         [this](const std::string& condition, const std::string&, platform::LogType) {
+            std::lock_guard lock(m_consoleLogMutex);
             if (m_consoleLog) m_consoleLog << condition << '\n' << std::flush;
         });
 }

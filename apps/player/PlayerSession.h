@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,7 @@ private:
     bool m_bUserQuit = false;
     int m_nFrame = 0;
     std::ofstream m_consoleLog;
+    std::mutex m_consoleLogMutex;  // the console handler runs on worker threads too
     std::optional<platform::Console::LogMessageEvent::Handle> m_consoleHandle;
     // Titles shown during the current frame, for the event lines.
     std::vector<std::string> m_titlesSet;

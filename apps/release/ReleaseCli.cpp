@@ -1,5 +1,6 @@
 #include <exception>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "CommandLine.h"
@@ -83,7 +84,9 @@ public:
     WarningLog() {
         m_handle = platform::Console::LogMessageReceived().Add(
             [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Warning) m_texts.push_back(text);
+                if (type != platform::LogType::Warning) return;
+                std::lock_guard lock(m_mutex);  // worker threads log too
+                m_texts.push_back(text);
             });
     }
     ~WarningLog() { platform::Console::LogMessageReceived().Remove(m_handle); }
@@ -91,11 +94,13 @@ public:
     WarningLog& operator=(const WarningLog&) = delete;
 
     void Print(const std::string& command, std::ostream& err) const {
+        std::lock_guard lock(m_mutex);
         for (const std::string& text : m_texts) err << "preflight-release " << command << ": warning: " << text << "\n";
     }
 
 private:
     platform::Console::LogMessageEvent::Handle m_handle{};
+    mutable std::mutex m_mutex;
     std::vector<std::string> m_texts;
 };
 

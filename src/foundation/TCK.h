@@ -32,6 +32,9 @@ public:
 
     // True when bCheck holds; otherwise throws CheckException with the message
     // "[CHECK]<Color=yellow> " + strErro + " </Color>" + file + line + method.
+    // Not a condition: a failed CHECK never returns. Where the caller must go
+    // on, it tests with a plain `if`, writes the error record (TERRO) and
+    // takes its fallback.
     static bool CHECK(bool bCheck, const std::string& strErro, const std::string& strFilePath, int nLine,
                       const std::string& strMemberName);
     static bool CHECK(bool bCheck, const std::string& strErro,

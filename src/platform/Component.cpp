@@ -26,17 +26,21 @@ bool Component::SendMessage(const std::string& method, const std::string& text) 
     return m_gameObject && m_gameObject->SendMessage(method, text);
 }
 
-Coroutine Component::StartCoroutine(Routine routine) { return Run(std::make_shared<Routine>(std::move(routine))); }
+Coroutine Component::StartCoroutine(Routine routine) { return StartCoroutine(std::move(routine), Token()); }
 
-Coroutine Component::StartCoroutine(std::unique_ptr<IEnumerator> routine) { return Run(std::move(routine)); }
+Coroutine Component::StartCoroutine(std::unique_ptr<IEnumerator> routine) { return Run(std::move(routine), Token()); }
 
-Coroutine Component::Run(std::shared_ptr<IEnumerator> routine) {
+Coroutine Component::StartCoroutine(Routine routine, LifetimeToken owner) {
+    return Run(std::make_shared<Routine>(std::move(routine)), std::move(owner));
+}
+
+Coroutine Component::Run(std::shared_ptr<IEnumerator> routine, LifetimeToken owner) {
     if (IsDestroyed() || !m_gameObject) return {};
     if (!m_gameObject->ActiveInHierarchy()) {
         Console::LogError("Coroutine couldn't be started because the game object '" + Name() + "' is inactive!");
         return {};
     }
-    return m_routines.Start(std::move(routine));
+    return m_routines.Start(std::move(routine), std::move(owner));
 }
 
 void Component::StopCoroutine(const Coroutine& routine) { m_routines.Stop(routine); }

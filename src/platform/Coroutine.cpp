@@ -11,6 +11,7 @@ namespace detail {
 // One started routine: a stack of enumerators, nested routines on top, and
 // the wait of the top one.
 struct RoutineTask {
+    LifetimeToken owner;
     std::vector<std::shared_ptr<IEnumerator>> stack;
     WaitInstruction wait;
     int armedFrame = 0;
@@ -37,13 +38,19 @@ void Arm(RoutineTask& task, const WaitInstruction& wait) {
     }
 }
 
+// Ends the task once its owner is gone; true when it has ended.
+bool EndIfOwnerGone(RoutineTask& task) {
+    if (!task.owner.Alive()) task.ended = true;
+    return task.ended;
+}
+
 // Runs the task until its top enumerator waits or the task ends. A nested
 // enumerator starts at once; its parent resumes the moment it ends.
 void Step(RoutineTask& task) {
-    while (!task.ended) {
+    while (!EndIfOwnerGone(task)) {
         const std::shared_ptr<IEnumerator> top = task.stack.back();
         const bool more = top->MoveNext();
-        if (task.ended) return;  // stopped from inside
+        if (EndIfOwnerGone(task)) return;  // stopped from inside, or its owner went
         if (!more) {
             task.stack.pop_back();
             task.ended = task.stack.empty();
@@ -113,16 +120,17 @@ void AsyncOperation::Complete() {
 
 bool Coroutine::IsRunning() const {
     const auto task = m_task.lock();
-    return task && !task->ended;
+    return task && !task->ended && task->owner.Alive();
 }
 
 CoroutineRunner::CoroutineRunner() = default;
 
 CoroutineRunner::~CoroutineRunner() { StopAll(); }
 
-Coroutine CoroutineRunner::Start(std::shared_ptr<IEnumerator> routine) {
-    if (!routine) return {};
+Coroutine CoroutineRunner::Start(std::shared_ptr<IEnumerator> routine, LifetimeToken owner) {
+    if (!routine || !owner.Alive()) return {};
     auto task = std::make_shared<RoutineTask>();
+    task->owner = std::move(owner);
     task->stack.push_back(std::move(routine));
     // Listed before the first step, so that the routine can stop itself.
     m_tasks.push_back(task);
@@ -148,7 +156,7 @@ void CoroutineRunner::Resume(Pass pass) {
     // A snapshot: routines may start, stop or end others while they run.
     const auto tasks = m_tasks;
     for (const auto& task : tasks) {
-        if (task->ended) continue;
+        if (EndIfOwnerGone(*task)) continue;
         const bool ok = Guard([&] {
             if (std::visit(WaitOver(*task, pass), task->wait)) Step(*task);
         });

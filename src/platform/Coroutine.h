@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Event.h"
+#include "platform/Lifetime.h"
 
 namespace platform {
 
@@ -71,7 +72,7 @@ struct RoutineTask;
 }
 
 // Handle of a started routine. It reads as not running once the routine
-// finished, failed or was stopped, or its component is gone. A routine that
+// finished, failed or was stopped, or its component or owner is gone. A routine that
 // yields it resumes in the first frame pass that finds it not running.
 class Coroutine {
 public:
@@ -105,6 +106,11 @@ public:
 // one they were yielded in (end of frame: the next end-of-frame pass), so a
 // routine resumes at most once per pass. Exceptions stop the routine and are
 // logged at this boundary.
+//
+// Each routine carries the lifetime token of its owner, the object whose
+// member it is (a routine stops with the object that started it). Once the
+// owner is gone the routine, nested routines included, is dropped without
+// resuming again and without testing its wait.
 class CoroutineRunner {
 public:
     enum class Pass { Frame, EndOfFrame };
@@ -114,8 +120,9 @@ public:
     CoroutineRunner& operator=(const CoroutineRunner&) = delete;
     ~CoroutineRunner();
 
-    // Runs `routine` to its first wait now, then keeps it until it ends.
-    Coroutine Start(std::shared_ptr<IEnumerator> routine);
+    // Runs `routine` to its first wait now, then keeps it until it ends or
+    // `owner` is gone. Nothing starts for an owner that is already gone.
+    Coroutine Start(std::shared_ptr<IEnumerator> routine, LifetimeToken owner);
     // Stops a routine of this runner; other handles are ignored.
     void Stop(const Coroutine& routine);
     void StopAll();

@@ -60,6 +60,9 @@ public:
     // On an inactive game object nothing starts and an error is logged.
     Coroutine StartCoroutine(Routine routine);
     Coroutine StartCoroutine(std::unique_ptr<IEnumerator> routine);
+    // Runs a member routine of another object, `owner` its token, on this
+    // component: it stops with either of the two.
+    Coroutine StartCoroutine(Routine routine, LifetimeToken owner);
     void StopCoroutine(const Coroutine& routine);
     void StopAllCoroutines();
 
@@ -81,7 +84,7 @@ private:
     friend class GameObject;
     friend class Player;
 
-    Coroutine Run(std::shared_ptr<IEnumerator> routine);
+    Coroutine Run(std::shared_ptr<IEnumerator> routine, LifetimeToken owner);
     void CallAwake();
     void CallOnDestroy();
     void MarkForDestroy() override;

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Lifetime.h"
+
 namespace platform {
 
 class Component;
@@ -34,6 +36,9 @@ public:
 
     // True from the Destroy call on; the object is freed at the end of the frame.
     bool IsDestroyed() const { return m_bDestroyed; }
+    // Reads as gone from the Destroy call on, like IsDestroyed. Routines run
+    // for this object on another runner, and callbacks into it, carry it.
+    LifetimeToken Token() const { return m_lifetime.Token(); }
 
     // Marks a game object (with its children) or a component for destruction
     // at the end of the frame, when OnDestroy runs. Null is ignored.
@@ -60,7 +65,10 @@ protected:
 
     // Hands this object to the destroy queue (MarkForDestroy calls it once).
     void Enqueue();
-    void SetDestroyedFlag() { m_bDestroyed = true; }
+    void SetDestroyedFlag() {
+        m_bDestroyed = true;
+        m_lifetime.End();
+    }
 
 private:
     // Marks this object (and what goes with it) and queues it.
@@ -71,6 +79,7 @@ private:
     std::string m_strName;
     std::int32_t m_nInstanceId;
     bool m_bDestroyed = false;
+    Lifetime m_lifetime;
 };
 
 // A weak reference to an engine object; empty for null.

@@ -11,8 +11,9 @@
 //   co_yield wait;
 // The body starts at the first MoveNext (StartCoroutine does that at once).
 // An exception leaving the body is kept and rethrown from MoveNext. Routines
-// are move-only; a member routine must not outlive its object, which holds
-// when the object's component runs it.
+// are move-only. A member routine never resumes on a destroyed object: it is
+// started with its object's lifetime token (on the object's own component,
+// or with the token given to StartCoroutine on another one).
 
 #include <coroutine>
 #include <cstddef>

@@ -291,8 +291,8 @@ std::optional<std::string> CAppCore::APPVERSION() {
 
 bool CAppCore::IsInDemo() { return m_Ins && m_Ins->IsDemo(); }
 
-platform::Coroutine CAppCore::_StartCoroutine(platform::Routine routine) {
-    return Require().OnStartCoroutine(std::move(routine));
+platform::Coroutine CAppCore::_StartCoroutine(platform::Routine routine, platform::LifetimeToken owner) {
+    return Require().StartCoroutine(std::move(routine), std::move(owner));
 }
 
 void CAppCore::_StopCoroutine(const platform::Coroutine& routine) { Require().OnStopCoroutine(routine); }

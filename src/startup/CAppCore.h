@@ -137,8 +137,10 @@ public:
     static emPlatformType ChannelPay();
     static std::optional<std::string> APPVERSION();
     static bool IsInDemo();
-    // Run or stop a routine on the core's object (fails the CHECK without a core).
-    static platform::Coroutine _StartCoroutine(platform::Routine routine);
+    // Run or stop a routine on the core's object (fails the CHECK without a
+    // core). `owner` is the token of the object whose member the routine is:
+    // the routine stops, unresumed, once that object is gone.
+    static platform::Coroutine _StartCoroutine(platform::Routine routine, platform::LifetimeToken owner);
     static void _StopCoroutine(const platform::Coroutine& routine);
 
     // The application-id mapping: sets channel, pay channel and language

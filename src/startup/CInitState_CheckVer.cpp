@@ -92,12 +92,14 @@ void CInitState_CheckVer::StartCheck() {
 }
 
 void CInitState_CheckVer::RunCheckVersion() {
-    VersionService* service = Service();
-    if (!TCK::CHECK(service != nullptr, "CInitState_CheckVer: no channel to check the version with")) {
+    BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
+    if (!channel) {
+        TCK::TERRO("CInitState_CheckVer: no channel to check the version with");
         OnCheckVersionOver(std::string("no channel"));
         return;
     }
-    CAppCore::_StartCoroutine(service->AppCheckVersion(Callback(&CInitState_CheckVer::OnCheckVersionOver)));
+    CAppCore::_StartCoroutine(channel->AppCheckVersion(Callback(&CInitState_CheckVer::OnCheckVersionOver)),
+                              channel->Token());
 }
 
 void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {

@@ -45,7 +45,15 @@ bool WaitUntil(const std::function<bool()>& reached) {
     return true;
 }
 
+// Threads of the process. A sanitizer starts a helper thread of its own with
+// the first thread the process makes, so one short thread runs before the
+// first count: a test's counts are relative to its start.
 std::size_t ThreadCount() {
+    static const bool s_bHelpersUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)s_bHelpersUp;
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 

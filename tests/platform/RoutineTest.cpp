@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <stdexcept>
 #include <type_traits>
 
@@ -299,6 +300,109 @@ TEST_F(RoutineTest, YieldsTakeTheirPlainForms) {
     EXPECT_EQ(steps, 4);
     EXPECT_EQ(frames, (std::vector<int>{5, 6}));
     EXPECT_FALSE(routine.IsRunning());
+}
+
+// A component whose member routines run on another component's runner. Each
+// resume touches the owner, so a resume after it was freed is a use after free.
+class Owner final : public Component {
+public:
+    Routine Ticks(int* resumes) {
+        for (;;) {
+            ++m_nTicks;
+            ++*resumes;
+            co_yield nullptr;
+        }
+    }
+    Routine WaitsOnTicks(int* resumes) {
+        ++*resumes;
+        co_yield Ticks(resumes);
+        ++m_nTicks;
+        ++*resumes;
+    }
+    Routine AsksEachFrame(int* resumes) {
+        WaitUntil wait{[this, resumes] {
+            ++m_nTicks;
+            ++*resumes;
+            return false;
+        }};
+        co_yield wait;
+        ++m_nTicks;
+    }
+
+    int m_nTicks = 0;
+};
+
+TEST_F(RoutineTest, RoutinesOfAGoneOwnerAreDroppedWithoutResuming) {
+    struct Kind {
+        const char* name;
+        Routine (Owner::*routine)(int*);
+    };
+    struct End {
+        const char* name;
+        std::function<void(Owner*)> end;
+    };
+    const Kind kinds[] = {
+        {"waiting a frame", &Owner::Ticks},
+        {"in a nested routine", &Owner::WaitsOnTicks},
+        {"on a predicate", &Owner::AsksEachFrame},
+    };
+    const End ends[] = {
+        {"component destroyed", [](Owner* owner) { Object::Destroy(owner); }},
+        {"game object destroyed", [](Owner* owner) { Object::Destroy(owner->GetGameObject()); }},
+        {"freed before the next frame",
+         [](Owner* owner) {
+             Object::Destroy(owner->GetGameObject());
+             Object::DestroyMarked();
+         }},
+    };
+    int hostTicks = 0;
+    m_host->StartCoroutine(Counter(&hostTicks));
+    for (const auto& kind : kinds) {
+        for (const auto& end : ends) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + end.name);
+            auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+            int resumes = 0;
+            const Coroutine routine = m_host->StartCoroutine((owner->*kind.routine)(&resumes), owner->Token());
+            Frames(2);
+            ASSERT_TRUE(routine.IsRunning());
+            const int before = resumes;
+            end.end(owner);
+            EXPECT_FALSE(routine.IsRunning());
+            Frames(3);
+            EXPECT_EQ(resumes, before);
+        }
+    }
+    EXPECT_EQ(hostTicks, 1 + 5 * 9);  // the runner's own routine went on throughout
+}
+
+Routine WaitsFor(Coroutine other, int* resumed) {
+    co_yield other;
+    *resumed = Time::FrameCount();
+}
+
+TEST_F(RoutineTest, OwnerTokensDecideWhetherARoutineStartsAndWhenItsWaitersGoOn) {
+    int resumes = 0;
+    auto* owner = GameObject::Create("owner")->AddComponent<Owner>();
+    const LifetimeToken ownerToken = owner->Token();
+    Lifetime life;
+    const Coroutine ofOwner = m_host->StartCoroutine(owner->Ticks(&resumes), ownerToken);
+    const Coroutine ofLife = m_host->StartCoroutine(Counter(&resumes), life.Token());
+    int waiterResumed = 0;
+    m_host->StartCoroutine(WaitsFor(ofOwner, &waiterResumed));
+    EXPECT_EQ(resumes, 2);
+
+    life.End();  // any owner with a Lifetime, not only engine objects
+    Object::Destroy(owner);
+    Frames(2);
+    EXPECT_FALSE(ofLife.IsRunning());
+    EXPECT_EQ(resumes, 2);
+    EXPECT_EQ(waiterResumed, 1);  // the dropped routine reads as ended at once
+
+    const Coroutine late = m_host->StartCoroutine(Counter(&resumes), ownerToken);
+    const Coroutine unowned = m_host->StartCoroutine(Counter(&resumes), LifetimeToken{});
+    EXPECT_FALSE(late.IsRunning());
+    EXPECT_FALSE(unowned.IsRunning());
+    EXPECT_EQ(resumes, 2);  // a gone owner's routine never begins
 }
 
 TEST(AsyncOperation, CompletionHandlersRunOnceAndLateOnesAtOnce) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "DevServer.h"
+#include "channel/BaseChannel_HybridPre.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Screen.h"
 #include "startup/AppIdTable.h"
@@ -190,12 +192,12 @@ protected:
         Restart();
     }
 
-    void Restart() {
+    void Restart(const CAppCoreSettings& settings = {}) {
         if (m_core) {
             platform::Object::Destroy(m_core->GetGameObject());
             platform::Object::DestroyMarked();
         }
-        m_core = MakeCore();
+        m_core = MakeCore(settings);
         Frames(1);  // Start: storage, folders, state table, state 0 entered
         ASSERT_TRUE(m_core->InitSuc());
     }
@@ -352,4 +354,32 @@ TEST_F(CoreStepTest, SwitchIntoAnEmptyLoginSlotRaisesAndChangesNothing) {
     EXPECT_THROW(m_core->StartLogin(), CheckException);
     EXPECT_EQ(m_core->CurState(), S::emState_CheckVer);
     EXPECT_EQ(fakes[1]->leaves, 0);
+}
+
+// State 1's version check is a routine of the channel component that runs on
+// the core's object; it ends with the channel. Here every answer of the
+// server stalls, so the check is still waiting when the channel goes and
+// would reach its (freed) channel once its 10 seconds are up.
+TEST_F(CoreStepTest, VersionCheckOfADestroyedChannelNeverResumes) {
+    devserver::DevServerOptions options;
+    options.root = m_tmp.Path();
+    options.faults = {devserver::ParseFaultRule("*:stall-after=0")};
+    devserver::DevServer server(std::move(options));
+    const std::string client = std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/client/";
+    UseFolders(client + "Data", client + "StreamingAssets");
+    CAppCoreSettings settings;
+    settings._UPDATEINIURL_ = settings._WebServiceURL_ = "127.0.0.1:" + std::to_string(server.Start());
+    Restart(settings);
+    platform::Application::SetInternetReachability(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+    Install(S::emState_Logo, true)->EnterState();
+    m_core->dgDownLoadAtuditModeFileOver(std::nullopt);
+    Frames(1);  // state 1 entered: the check waits for "Update.ini"
+    ASSERT_EQ(m_core->CurState(), S::emState_CheckVer);
+    ASSERT_GE(CountRecords("##DownLoadVerFile strUrl = "), 1);
+    BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst();
+    ASSERT_NE(channel, nullptr);
+
+    platform::Object::Destroy(channel);
+    Frames(2, 6.0);  // freed at the end of the first; the second is past the check's 10 seconds
+    EXPECT_EQ(m_core->CurState(), S::emState_CheckVer);
 }

@@ -24,6 +24,7 @@ public:
                 m_messages.emplace_back(type, text);
             });
     }
+    // Remove returns once no worker thread is still inside the handler.
     ~ConsoleCapture() {
         platform::Console::LogMessageReceived().Remove(m_handle);
         if (--s_live == 0) platform::Console::SetEcho(true);

@@ -1,0 +1,48 @@
+#pragma once
+// Lifetime and LifetimeToken: how work that outlives the call that made it
+// (a routine on another object's runner, a callback kept by a longer-lived
+// object) learns that its owner is gone. The owner holds a Lifetime and hands
+// out tokens; whoever would resume or call into the owner checks Alive()
+// first and drops the work once it reads false. Every engine object has one
+// (Object::Token), ended when the object is destroyed.
+//
+// Tokens are checked and lives ended on the main thread.
+
+#include <memory>
+
+namespace platform {
+
+class LifetimeToken {
+public:
+    // A token of no owner: reads as gone.
+    LifetimeToken() = default;
+
+    // True while the owner lives and has not ended its life.
+    bool Alive() const { return !m_life.expired(); }
+
+private:
+    friend class Lifetime;
+    explicit LifetimeToken(std::weak_ptr<const void> life) : m_life(std::move(life)) {}
+
+    std::weak_ptr<const void> m_life;
+};
+
+class Lifetime {
+public:
+    Lifetime() = default;
+    // A copy belongs to a new owner: it starts a life of its own, and
+    // assigning leaves this life as it is.
+    Lifetime(const Lifetime&) : Lifetime() {}
+    Lifetime& operator=(const Lifetime&) { return *this; }
+    // Ends the life: every token reads as gone from now on.
+    ~Lifetime() = default;
+
+    LifetimeToken Token() const { return LifetimeToken(m_life); }
+    // Ends the life before the owner is freed (it is being destroyed).
+    void End() { m_life.reset(); }
+
+private:
+    std::shared_ptr<const void> m_life = std::make_shared<char>();
+};
+
+}  // namespace platform
