@@ -20,6 +20,7 @@ struct Command {
     const char* summary;
     std::vector<std::string> options;  // required "--name VALUE" options
     std::size_t positionals = 0;
+    std::vector<std::string> optional = {};  // "--name VALUE" options that may be left out
 };
 
 const std::vector<Command>& Commands() {
@@ -31,12 +32,15 @@ const std::vector<Command>& Commands() {
          "run the comparison jobs of a table (OldVersionDir, NewVersionDir, PackageName, ExportDir, TargetVersion)",
          {},
          1},
-        {"pack", "pack --export DIR --target VERSION --server DIR",
+        {"pack", "pack --export DIR --target VERSION --server DIR [--base VERSION]",
          "write a compared step to the server folder: ab_ad/Res/VERSION.zip, ab_ad/Res/VERSION/, "
-         "ab_ad/Res/Version/VERSION.txt, and its line in VersionList.txt",
-         {"export", "target", "server"}},
-        {"publish", "publish --old DIR --new DIR --server DIR --version VERSION", "compare and pack in one step",
-         {"old", "new", "server", "version"}},
+         "ab_ad/Res/Version/VERSION.txt, and its line VERSION|SIZE|BASE in VersionList.txt; BASE, the version "
+         "the step starts from, is the step listed before it (--base names it for the first step)",
+         {"export", "target", "server"},
+         0,
+         {"base"}},
+        {"publish", "publish --old DIR --new DIR --server DIR --version VERSION [--base VERSION]",
+         "compare and pack in one step", {"old", "new", "server", "version"}, 0, {"base"}},
         {"client", "client --release DIR --version VERSION --streaming DIR",
          "write the client's shipped ab_ad.zip and StreamVersion.txt to the streaming folder",
          {"release", "version", "streaming"}},
@@ -59,7 +63,8 @@ struct Parsed {
 
 Parsed Parse(const Command& command, const std::vector<std::string>& args) {
     Parsed parsed;
-    const std::set<std::string> known(command.options.begin(), command.options.end());
+    std::set<std::string> known(command.options.begin(), command.options.end());
+    known.insert(command.optional.begin(), command.optional.end());
     for (cli::ArgumentReader arg(args, 1); arg.Next();) {
         if (!arg.IsOption()) {
             parsed.positionals.push_back(arg.Argument());
@@ -115,10 +120,10 @@ void Run(const std::string& name, Parsed& p, std::ostream& out) {
         const std::size_t jobs = BatchCompare(p.positionals[0], progress);
         out << "batch: " << jobs << " job(s) done\n";
     } else if (name == "pack") {
-        PackStep(o["export"], o["target"], o["server"], progress);
+        PackStep(o["export"], o["target"], o["server"], o["base"], progress);
         out << "pack: " << o["target"] << " written to " << o["server"] << "\n";
     } else if (name == "publish") {
-        PublishStep(o["old"], o["new"], o["server"], o["version"], progress);
+        PublishStep(o["old"], o["new"], o["server"], o["version"], o["base"], progress);
         out << "publish: " << o["version"] << " written to " << o["server"] << "\n";
     } else if (name == "client") {
         WriteClient(o["release"], o["version"], o["streaming"], progress);

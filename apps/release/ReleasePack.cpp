@@ -6,6 +6,7 @@
 
 #include "ReleaseTool.h"
 #include "foundation/XTFile.h"
+#include "platform/Console.h"
 #include "platform/StringUtil.h"
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
@@ -66,27 +67,61 @@ bool IsHigher(const std::string& version, const std::string& than) {
     return ALCommonUtility::VersionMax(than, version);
 }
 
-// The version list with the step's line put in: a line of the same version
-// is replaced; a new step must be higher than every listed one, because
-// clients read the list in ascending order.
-std::string WithStep(const std::string& listText, const std::string& target, std::uintmax_t size) {
-    std::string out;
-    bool replaced = false;
+// The lines of VersionList.txt and the version of each.
+struct ListedSteps {
+    std::vector<std::string> lines;
+    std::vector<std::string> versions;
+};
+
+ListedSteps ReadListed(const std::string& listText) {
+    ListedSteps listed;
     for (const std::string& raw : strutil::Split(listText, '\n', true)) {
         const std::string line(strutil::Trim(raw));
         if (line.empty()) continue;
         const std::string version = strutil::Split(line, '|', false).front();
         CheckVersionText(version);
-        if (version == target) {
-            out += target + "|" + std::to_string(size) + "\n";
-            replaced = true;
-            continue;
-        }
-        if (!replaced && IsHigher(version, target))
-            throw ReleaseError("VersionList.txt already holds " + version + ", higher than " + target);
-        out += line + "\n";
+        listed.lines.push_back(line);
+        listed.versions.push_back(version);
     }
-    if (!replaced) out += target + "|" + std::to_string(size) + "\n";
+    return listed;
+}
+
+// Checks that a step of `target` may be listed and returns the version it is
+// a delta from. Clients read the list in ascending order, so a new step must
+// be higher than every listed one (a listed target is replaced in place).
+// The base is `base` when given, else the highest listed step below the
+// target, so each step follows the one before it; empty for a first step
+// published without one. A given base must be below the target and be that
+// listed step, when there is one, or clients would find the chain broken.
+std::string StepBase(const ListedSteps& listed, const std::string& target, const std::string& base) {
+    std::string previous;
+    for (const std::string& version : listed.versions) {
+        if (version == target) break;
+        if (IsHigher(version, target))
+            throw ReleaseError("VersionList.txt already holds " + version + ", higher than " + target);
+        if (previous.empty() || IsHigher(version, previous)) previous = version;
+    }
+    if (base.empty()) return previous;
+    CheckVersionText(base);
+    if (!IsHigher(target, base)) throw ReleaseError("The base " + base + " is not below " + target);
+    if (!previous.empty() && previous != base)
+        throw ReleaseError("VersionList.txt lists " + previous + " before " + target + ", so " + target +
+                           " must be a step from " + previous + ", not from " + base);
+    return base;
+}
+
+// The version list with the step's line "version|size|base" put in (in
+// place of a line of the same version, else at the end).
+std::string WithStep(const ListedSteps& listed, const std::string& target, std::uintmax_t size,
+                     const std::string& stepBase) {
+    const std::string stepLine = target + "|" + std::to_string(size) + (stepBase.empty() ? "" : "|" + stepBase);
+    std::string out;
+    bool replaced = false;
+    for (std::size_t i = 0; i < listed.lines.size(); ++i) {
+        replaced = replaced || listed.versions[i] == target;
+        out += (listed.versions[i] == target ? stepLine : listed.lines[i]) + "\n";
+    }
+    if (!replaced) out += stepLine + "\n";
     return out;
 }
 
@@ -136,9 +171,16 @@ std::vector<UpdateLine> ParseUpdateList(std::string_view text) {
 }
 
 void PackStep(const std::string& exportDir, const std::string& target, const std::string& serverDir,
-              const Progress& progress) {
+              const std::string& base, const Progress& progress) {
     CheckVersionText(target);
     const fs::path exportRoot(exportDir), server(serverDir);
+    // The list is checked before anything is written, so a step it refuses
+    // leaves the server folder as it was.
+    const fs::path versionList = server / "VersionList.txt";
+    const ListedSteps listed = ReadListed(fs::exists(versionList) ? ReadFile(versionList.string()) : std::string());
+    const std::string stepBase = StepBase(listed, target, base);
+    if (stepBase.empty())
+        platform::Console::LogWarning(target + " is the first step listed: its base is not recorded (see --base)");
     const fs::path listPath = exportRoot / "Version" / (target + ".txt");
     CheckNoLink(exportRoot, listPath.lexically_relative(exportRoot));
     const std::string listText = ReadFile(listPath.string());
@@ -169,13 +211,11 @@ void PackStep(const std::string& exportDir, const std::string& target, const std
     CopyTree(stepSource, lines, resDir / target, progress);
     WriteAll(resDir / "Version" / (target + ".txt"), listText);
     // The version list last: a client sees the step only once all of it is in place.
-    const fs::path versionList = server / "VersionList.txt";
-    const std::string current = fs::exists(versionList) ? ReadFile(versionList.string()) : std::string();
-    WriteAll(versionList, WithStep(current, target, fs::file_size(zipPath)));
+    WriteAll(versionList, WithStep(listed, target, fs::file_size(zipPath), stepBase));
 }
 
 void PublishStep(const std::string& oldDir, const std::string& newDir, const std::string& serverDir,
-                 const std::string& version, const Progress& progress) {
+                 const std::string& version, const std::string& base, const Progress& progress) {
     CheckVersionText(version);
     std::random_device rd;
     const fs::path work = fs::temp_directory_path() / ("preflight-release-" + std::to_string(rd()));
@@ -187,7 +227,7 @@ void PublishStep(const std::string& oldDir, const std::string& newDir, const std
         }
     } cleanup{work};
     CompareReleases(oldDir, newDir, work.string(), version, progress);
-    PackStep(work.string(), version, serverDir, progress);
+    PackStep(work.string(), version, serverDir, base, progress);
 }
 
 }  // namespace release

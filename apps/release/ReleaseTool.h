@@ -66,13 +66,17 @@ std::size_t BatchCompare(const std::string& tablePath, const Progress& progress 
 
 // Writes, from a comparison's export folder, the step archive, the per-file
 // step folder and the step list under serverDir/ab_ad/Res/, and records the
-// step in serverDir/VersionList.txt (replacing a line of the same version).
+// step in serverDir/VersionList.txt as "version|size|base" (replacing a line
+// of the same version). The base, the version the step is a delta from, is
+// the step listed before it; `base` names it for the first step and, when
+// given otherwise, must be that step. A first step without one is listed
+// without a base, with a console warning.
 void PackStep(const std::string& exportDir, const std::string& target, const std::string& serverDir,
-              const Progress& progress = {});
+              const std::string& base = {}, const Progress& progress = {});
 
 // Compares two releases into a temporary folder and packs the step.
 void PublishStep(const std::string& oldDir, const std::string& newDir, const std::string& serverDir,
-                 const std::string& version, const Progress& progress = {});
+                 const std::string& version, const std::string& base = {}, const Progress& progress = {});
 
 // Writes streamingDir/ab_ad.zip (every release file under "ab_ad/") and
 // streamingDir/StreamVersion.txt ("version:count:length", UTF-16 LE).

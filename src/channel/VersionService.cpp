@@ -147,7 +147,8 @@ platform::Routine VersionService::DownLoadVerFile(OnComFunc dgCheckOver) {
         co_return;
     }
     if (!m_apkVersion || !m_resVersion) {
-        TCK::LOG("##[AnalyticVersion Error] m_apkVersion == null || m_resVersion == null szVerData = " + text);
+        TCK::LOG("##[AnalyticVersion Error] m_apkVersion == null || m_resVersion == null szVerData = " +
+                 strutil::Quote(text));
     }
     TCK::LOG("▲▲▲Update.ini Private Suc !!");
     LogPlayerDataWithType("UPDATEINI_SUC");
@@ -160,7 +161,7 @@ platform::Routine VersionService::DownLoadVerFile(OnComFunc dgCheckOver) {
     started = platform::Time::RealtimeSinceStartup();
     error.reset();
     const std::string publicUrl = FileUrl(publicDir, "", "Update.ini?nocache=");
-    TCK::LOG("####strPublicUrl = " + publicUrl);
+    TCK::LOG("####strPublicUrl = " + strutil::Quote(publicUrl));
     request = platform::WebRequest::Get(publicUrl);
     request->Send();
     while (!request->IsDone()) {
@@ -172,9 +173,9 @@ platform::Routine VersionService::DownLoadVerFile(OnComFunc dgCheckOver) {
     }
     if (!error && !request->Error().empty()) error = request->Error();
     if (error) {
-        TCK::TINFO("▲▲▲strPublicUrl error : " + publicUrl);
+        TCK::TINFO("▲▲▲strPublicUrl error : " + strutil::Quote(publicUrl));
     } else if (!AnalyticPublicVersion(BodyText(*request))) {
-        TCK::TINFO("▲▲▲strPublicUrl error : " + publicUrl + " " + m_strParseError);
+        TCK::TINFO("▲▲▲strPublicUrl error : " + strutil::Quote(publicUrl) + " " + m_strParseError);
     }
     request.reset();
     TCK::LOG("▲▲▲Update.ini Public Suc !!");

@@ -31,7 +31,7 @@ std::vector<std::string> Parts(std::string_view text, char sep) {
 std::vector<std::string> HeaderParts(std::string_view name) { return strutil::Split(name, '-', true); }
 
 std::string Malformed(std::string_view what, std::string_view line) {
-    return "malformed " + std::string(what) + " line: " + std::string(line);
+    return "malformed " + std::string(what) + " line: " + strutil::Quote(line);
 }
 
 // A decimal int, or the malformed-line text in `fault`.
@@ -285,7 +285,7 @@ std::optional<std::string> VersionService::MaintenanceLine(const std::vector<std
     if (parts.size() < 3) return std::nullopt;
     for (const auto& idText : Parts(parts[2], ':')) {
         const auto id = strutil::ParseInt(idText);
-        if (!id) return "malformed maintenance id: " + idText;
+        if (!id) return "malformed maintenance id: " + strutil::Quote(idText);
         m_sServerMaintenance.AddMaintenanceList(*id);
     }
     return std::nullopt;
@@ -298,7 +298,7 @@ std::optional<std::string> VersionService::TranslatorLine(const std::vector<std:
         return std::nullopt;
     }
     const auto id = strutil::ParseInt(parts[0]);
-    if (!id) return "malformed translator id: " + parts[0];
+    if (!id) return "malformed translator id: " + strutil::Quote(parts[0]);
     if (m_mTranslator.count(*id) > 0) return "repeated translator id " + std::to_string(*id);
     CTranslator translator;
     translator.nID = *id;
@@ -313,7 +313,8 @@ std::optional<std::string> VersionService::UpdateRuleLine(const std::vector<std:
     if (parts.size() < 4) return "malformed UpdateRule line";
     const auto server = ParseEM_UpdateRule(parts[1]);
     const auto notice = ParseEM_UpdateRule(parts[3]);
-    if (!server || !notice) return "unknown update rule: " + parts[1] + " / " + parts[3];
+    if (!server || !notice)
+        return "unknown update rule: " + strutil::Quote(parts[1]) + " / " + strutil::Quote(parts[3]);
     m_eServerRule = *server;
     m_eNoticeRule = *notice;
     return std::nullopt;

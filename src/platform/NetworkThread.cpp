@@ -72,15 +72,8 @@ bool IsWebAddress(std::string_view url) {
     return starts("http://") || starts("https://");
 }
 
-// An address as an error quotes it: outside input, so its length is bounded.
-std::string QuoteAddress(std::string_view url) {
-    constexpr std::size_t kMaxQuoted = 256;
-    if (url.size() <= kMaxQuoted) return std::string(url);
-    return std::string(url.substr(0, kMaxQuoted)) + "...";
-}
-
 std::string RefusedAddress(std::string_view url) {
-    return "refused address: only http and https are allowed: " + QuoteAddress(url);
+    return "refused address: only http and https are allowed: " + strutil::Quote(url);
 }
 
 // First and last byte of "bytes=first-" or "bytes=first-last"; other forms
@@ -268,7 +261,7 @@ private:
         } else if (const auto path = LocalPath(job.url)) {
             OpenFile(t, *path, job);
         } else {
-            Fail(t, "not a local file address: " + QuoteAddress(job.url));
+            Fail(t, "not a local file address: " + strutil::Quote(job.url));
         }
     }
 

@@ -116,6 +116,13 @@ bool EndsWith(std::string_view text, std::string_view suffix) { return text.ends
 std::optional<int> ParseInt(std::string_view text) { return ParseInteger<int>(text); }
 std::optional<long long> ParseInt64(std::string_view text) { return ParseInteger<long long>(text); }
 
+std::string Quote(std::string_view text) {
+    if (text.size() <= kQuoteLimit) return std::string(text);
+    std::size_t cut = kQuoteLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string FormatPlaces(std::string_view format, std::initializer_list<std::string_view> args) {
     std::string text;
     std::size_t pos = 0;

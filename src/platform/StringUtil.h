@@ -2,6 +2,7 @@
 // Small text helpers shared across the layer (ASCII rules: the file formats
 // the layer reads are ASCII where these apply).
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -44,5 +45,12 @@ std::string FormatPlaces(std::string_view format, std::initializer_list<std::str
 // and sign, nothing else; none otherwise.
 std::optional<int> ParseInt(std::string_view text);
 std::optional<long long> ParseInt64(std::string_view text);
+
+// Outside input (a server's line, a version, an address) as a record quotes
+// it: whole up to kQuoteLimit bytes; a longer text is cut there (at the start
+// of a UTF-8 character) and followed by "... (N bytes)" with its whole length,
+// so one record stays small whatever the input.
+inline constexpr std::size_t kQuoteLimit = 300;
+std::string Quote(std::string_view text);
 
 }  // namespace strutil

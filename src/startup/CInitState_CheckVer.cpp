@@ -71,6 +71,7 @@ void CInitState_CheckVer::EnterState() {
     Title(S(kTitleEnter));
     Progress("", 0.f);
     if (CGameStateSplit::NetNotReachable()) {
+        TCK::TERRO("CInitState_CheckVer: the network is not reachable");
         Box(kTitleError, S(kTextNoNetwork), kBtnQuit, EM_FormFlag::Combo_OKOnly,
             Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
@@ -106,14 +107,12 @@ void CInitState_CheckVer::OnUnCompressionAssetProgress(float fProgress) {
     Waiting(false);
     // The extraction's own failure code lies below the storage range; both
     // end the start, as a partly unpacked install cannot go on.
-    if (fProgress <= ABUpdateManager::UnCompressFailed) {
+    const bool failed = fProgress <= ABUpdateManager::UnCompressFailed;
+    const bool storageShort = fProgress > -5.f && fProgress < -1.f;
+    if (failed || storageShort) {
         TCK::TERRO("CInitState_CheckVer unpack failed: " + UpdateManager().UnCompressError());
-        ShowUpdateFailed(kBtnQuit);
-        return;
-    }
-    if (fProgress > -5.f && fProgress < -1.f) {
-        Box(kTitleError, S(kTextNoStorage), kBtnQuit, EM_FormFlag::Combo_OKOnly,
-            Callback(&CInitState_CheckVer::DGUpdate_No));
+        if (storageShort) ShowNoStorage();
+        else ShowUpdateFailed(kBtnQuit);
         return;
     }
     Title(strutil::FormatPlaces(S(kFmtUnpacking), {Percent(fProgress)}));
@@ -137,6 +136,7 @@ void CInitState_CheckVer::OnCheckVersionOver(const std::optional<std::string>& o
         CConfigSplit::Inst().SaveConfig_Common(true);
         return;
     }
+    TCK::TERRO("CInitState_CheckVer version check failed: " + obj.value_or(""));
     Box(kTitleError, S(kTextCheckFailed), kBtnRetry, EM_FormFlag::Combo_OKOnly,
         Callback(&CInitState_CheckVer::DGJumpUpdate), Callback(&CInitState_CheckVer::DGUpdate_No));
 }
@@ -194,6 +194,7 @@ void CInitState_CheckVer::OnUpdateApp_Progress(float fProgress, const std::any&)
 }
 
 void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
+    TCK::TERRO("CInitState_CheckVer package download failed: " + unit.GetError());
     Box(kTitleError, S(kTextAppError), kBtnRetry, EM_FormFlag::Combo_OKAndCancel,
         [&unit](const auto&) { unit.Repeat(); }, Callback(&CInitState_CheckVer::DGUpdate_No));
 }
@@ -206,6 +207,7 @@ void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const 
         NativeToolsSplit::Install(ABAppPackage::FilePath(szUrl));
         return;
     }
+    TCK::TERRO("CInitState_CheckVer package download failed: " + strutil::Quote(szUrl) + ": " + *szError);
     Box(kTitleError, S(kTextUpdateFailed), kBtnQuit, EM_FormFlag::Combo_OKOnly,
         Guarded([this](const std::optional<std::string>& o) {
             ClearInstanllAPK();
@@ -249,6 +251,7 @@ void CInitState_CheckVer::OnDownloadCompleted_VersionList(const std::string& szU
     ABUpdateManager& manager = UpdateManager();
     VersionService* service = Service();
     if (!manager.Init(ALUpdateUtils::GetFileText(*bytes), service->m_resVersion->SupportMaxVer)) {
+        TCK::TERRO("CInitState_CheckVer: the version list " + strutil::Quote(szUrl) + " holds no line");
         Box(kTitleError, S(kTextVersionListBad), kBtnRetry, EM_FormFlag::Combo_OKOnly,
             Callback(&CInitState_CheckVer::DGUpdate_No));
         return;
@@ -290,8 +293,7 @@ void CInitState_CheckVer::OnUpdateRes_Progress(float fProgress, std::int64_t, co
 void CInitState_CheckVer::OnUpdateRes_CompletedZip(const std::string& szError, const std::any& obj) {
     const std::string* version = std::any_cast<std::string>(&obj);
     if (!szError.empty() || !version) {
-        TCK::LOG("##OnUpdateRes_CompletedZip _szError = " + szError);
-        ShowUpdateFailed(kBtnRetry);
+        OnZipStepFailed(szError.empty() ? "the step completed without its version" : szError);
         return;
     }
     m_strZipVersion = *version;
@@ -312,8 +314,7 @@ void CInitState_CheckVer::OnUnCompressionZipProgress(float fProgress) {
 
 void CInitState_CheckVer::OnZipStepDone(const std::string& szError) {
     if (!szError.empty()) {
-        TCK::LOG("##OnUpdateRes_CompletedZip _szError = " + szError);
-        ShowUpdateFailed(kBtnRetry);
+        OnZipStepFailed(szError);
         return;
     }
     Progress("", 1.f);
@@ -323,6 +324,20 @@ void CInitState_CheckVer::OnZipStepDone(const std::string& szError) {
     }
     Title(S(kTitleResDone));
     LeaveState();
+}
+
+void CInitState_CheckVer::OnZipStepFailed(const std::string& szError) {
+    TCK::LOG("##OnUpdateRes_CompletedZip _szError = " + szError);
+    TCK::TERRO("CInitState_CheckVer resource update failed: " + szError);
+    // Nothing of the step is recorded either way; a later start with room
+    // fetches it again.
+    if (UpdateManager().IsStorageShort()) ShowNoStorage();
+    else ShowUpdateFailed(kBtnRetry);
+}
+
+void CInitState_CheckVer::ShowNoStorage() {
+    Box(kTitleError, S(kTextNoStorage), kBtnQuit, EM_FormFlag::Combo_OKOnly,
+        Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::ShowUpdateFailed(int okCaption) {

@@ -86,6 +86,10 @@ private:
     void RunCheckVersion();
     void StartNextZipStep();
     void OnZipStepDone(const std::string& szError);
+    // A zip step failed: its cause to the log and the console, then the
+    // storage dialog when the storage was short, else the update-failed one.
+    void OnZipStepFailed(const std::string& szError);
+    void ShowNoStorage();
     void ShowUpdateFailed(int okCaption);
 
     // `call` as a callback that does nothing once this state is gone: the

@@ -1,6 +1,7 @@
 #include "update/ABResVersions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/StringUtil.h"
 #include "update/ALCommonUtility.h"
@@ -32,18 +33,26 @@ ST_VersionStep ABVersionList::ParseLine(std::string_view line) {
         step.nSize = *size;
         step.bHasSize = true;
     }
+    if (fields.size() >= 3) step.szBase = fields[2];
     return step;
 }
 
 std::vector<std::string> ABVersionList::LinesBetween(const std::vector<std::string>& lines, std::string_view szLocal,
                                                      std::string_view szRemote) {
-    std::vector<std::string> inRange;
+    std::vector<std::pair<std::string, std::string>> inRange;  // version, line
     for (const std::string& line : lines) {
-        const std::string version = ParseLine(line).szVersion;
+        std::string version = ParseLine(line).szVersion;
         if (ALCommonUtility::VersionMax(szLocal, version) && !ALCommonUtility::VersionMax(szRemote, version))
-            inRange.push_back(line);
+            inRange.emplace_back(std::move(version), line);
     }
-    return inRange;
+    // Every version in range parses (a malformed one is never below the
+    // remote), so the order is a strict one.
+    std::stable_sort(inRange.begin(), inRange.end(), [](const auto& a, const auto& b) {
+        return ALCommonUtility::VersionMax(a.first, b.first);
+    });
+    std::vector<std::string> sorted;
+    for (auto& [version, line] : inRange) sorted.push_back(std::move(line));
+    return sorted;
 }
 
 std::vector<ST_VersionStep> ABVersionList::StepsBetween(const std::vector<std::string>& lines,
@@ -51,6 +60,26 @@ std::vector<ST_VersionStep> ABVersionList::StepsBetween(const std::vector<std::s
     std::vector<ST_VersionStep> steps;
     for (const std::string& line : LinesBetween(lines, szLocal, szRemote)) steps.push_back(ParseLine(line));
     return steps;
+}
+
+std::string ABVersionList::ChainError(const std::vector<ST_VersionStep>& steps, std::string_view szLocal,
+                                      std::string_view szRemote) {
+    const auto same = [](std::string_view a, std::string_view b) {
+        return !ALCommonUtility::VersionMax(a, b) && !ALCommonUtility::VersionMax(b, a);
+    };
+    if (std::none_of(steps.begin(), steps.end(), [](const ST_VersionStep& s) { return !s.szBase.empty(); })) return {};
+    const std::string lead = "the version list does not lead from " + strutil::Quote(szLocal) + " to " +
+                             strutil::Quote(szRemote) + ": ";
+    std::string_view previous = szLocal;
+    for (const ST_VersionStep& step : steps) {
+        if (!step.szBase.empty() && !same(step.szBase, previous)) {
+            return lead + "step " + strutil::Quote(step.szVersion) + " is based on " + strutil::Quote(step.szBase) +
+                   ", not on " + strutil::Quote(previous);
+        }
+        previous = step.szVersion;
+    }
+    if (!same(previous, szRemote)) return lead + "its steps end at " + strutil::Quote(previous);
+    return {};
 }
 
 std::string ST_StreamVersion::Text(const encoding::Bytes& bytes) {

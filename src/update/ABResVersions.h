@@ -11,13 +11,15 @@
 
 #include "platform/TextEncoding.h"
 
-// One line of the version list: a step's version and the byte size of its
-// download. The line gives a size when its second field is a whole number
-// from 0 up; without one nSize is 0.
+// One line of the version list: a step's version, the byte size of its
+// download and the version its archive is a delta from. The line gives a
+// size when its second field is a whole number from 0 up; without one nSize
+// is 0. szBase is the third field, empty when the line has none.
 struct ST_VersionStep {
     std::string szVersion;
     int nSize = 0;
     bool bHasSize = false;
+    std::string szBase;
 };
 
 class ABVersionList {
@@ -25,14 +27,23 @@ public:
     // The lines of the list: split at LF, trailing CR and LF removed, empty
     // lines dropped.
     static std::vector<std::string> SplitLines(std::string_view text);
-    // Fields separated by "|": version, optional size, the rest ignored.
+    // Fields separated by "|": version, optional size, optional base, the
+    // rest ignored.
     static ST_VersionStep ParseLine(std::string_view line);
-    // The whole lines of the steps v with local < v <= remote, in list order.
+    // The whole lines of the steps v with local < v <= remote, ascending by
+    // version whatever the list's order (lines of one version keep theirs).
     static std::vector<std::string> LinesBetween(const std::vector<std::string>& lines, std::string_view szLocal,
                                                  std::string_view szRemote);
     // Those lines parsed.
     static std::vector<ST_VersionStep> StepsBetween(const std::vector<std::string>& lines, std::string_view szLocal,
                                                     std::string_view szRemote);
+    // Why the steps (as StepsBetween gives them) do not lead from local to
+    // remote, or empty when they do. Each step that names its base must
+    // follow the version before it (local for the first), and once any
+    // step names one the last must be the remote version. A list without
+    // bases is taken as it is.
+    static std::string ChainError(const std::vector<ST_VersionStep>& steps, std::string_view szLocal,
+                                  std::string_view szRemote);
 };
 
 // The stream version file: "version:file count[:archive length]".

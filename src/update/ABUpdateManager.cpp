@@ -11,6 +11,7 @@
 #include "foundation/XTFile.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
+#include "platform/StringUtil.h"
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"
@@ -132,6 +133,7 @@ void ABUpdateManager::TryUnCompression(DGUnCompressionProgress dgProgress) {
     // An unreadable stream version file must not leave an earlier check's
     // shipped version to be saved.
     m_szStreamAssetVer.clear();
+    m_bStorageShort = false;
     m_nUnCompressFileCount = 0;
     m_nZipFileLength = 0;
     ParseLocalVersion();
@@ -146,20 +148,23 @@ void ABUpdateManager::OnLoadStreamAssetVerCompleted(const std::optional<encoding
         return;
     }
     platform::Console::Log("##OnLoadStreamAssetVerComplete");
-    platform::Console::Log(ST_StreamVersion::Text(*bytes));
+    platform::Console::Log(strutil::Quote(ST_StreamVersion::Text(*bytes)));
     m_szStreamAssetVer = stream->szVersion;
     m_nUnCompressFileCount = stream->nFileCount;
     if (stream->nZipFileLength > 0) m_nZipFileLength = stream->nZipFileLength;
-    platform::Console::Log("szStreamAssetVer = " + m_szStreamAssetVer + ",m_szLocalResVer = " + m_szLocalResVer + ",");
+    platform::Console::Log("szStreamAssetVer = " + strutil::Quote(m_szStreamAssetVer) +
+                           ",m_szLocalResVer = " + strutil::Quote(m_szLocalResVer) + ",");
     if (!ALCommonUtility::VersionMax(m_szLocalResVer, m_szStreamAssetVer)) {
         platform::Console::Log("不用解压");
         ReportUnCompression(1.f);
         return;
     }
-    if (CommonSDK::GetSdCardFreeSize() >= StorageNeedKiB(m_nZipFileLength)) {
+    const long long freeKiB = CommonSDK::GetSdCardFreeSize();
+    if (freeKiB >= StorageNeedKiB(m_nZipFileLength)) {
         CopyUnCompressFile();
     } else {
-        ReportUnCompression(-3.f);
+        m_strUnCompressError = StorageShortError("ab_ad.zip", StorageNeedKiB(m_nZipFileLength), freeKiB);
+        ReportUnCompression(StorageShort);
     }
 }
 
@@ -187,7 +192,7 @@ void ABUpdateManager::CopyFileProgress(const std::string& strProgress) {
     const char* end = strProgress.data() + strProgress.size();
     const auto [ptr, ec] = std::from_chars(strProgress.data(), end, fProgress);
     if (ec != std::errc() || ptr != end) {
-        platform::Console::LogWarning("CopyFileProgress: not a fraction: " + strProgress);
+        platform::Console::LogWarning("CopyFileProgress: not a fraction: " + strutil::Quote(strProgress));
         return;
     }
     CopyUnCompressFileProgress(fProgress);
@@ -214,6 +219,7 @@ void ABUpdateManager::SaveStreamVersionToLocal() {
 void ABUpdateManager::UnCompressFileProgress(const std::string& strPath, DGUnCompressionProgress dgProgress) {
     m_dgUnCompressionProgress = std::move(dgProgress);
     m_nUnCompressFileCount = 0;
+    m_bStorageShort = false;
     StartCoroutine(Extract(strPath, CResPath::GetLocalPath(""), kExtractBufferSize));
 }
 
@@ -233,8 +239,9 @@ platform::Routine ABUpdateManager::Extract(std::string zipFilePath, std::string 
          step != ABZipExtract::EStep::End; step = archive.Next()) {
         if (step == ABZipExtract::EStep::Failed) {
             m_strUnCompressError = archive.Error();
+            m_bStorageShort = archive.StorageFull();
             TCK::TERRO("Extract " + zipFilePath + " failed: " + m_strUnCompressError);
-            ReportUnCompression(UnCompressFailed);
+            ReportUnCompression(m_bStorageShort ? StorageShort : UnCompressFailed);
             co_return;
         }
         if (step == ABZipExtract::EStep::Folder) continue;
@@ -276,7 +283,8 @@ void ABUpdateManager::RecordTimes(const std::string& path) {
 void ABUpdateManager::StartUpdateApp(const std::string& szRemotePath, const std::string& szLocalPath,
                                      OnDownload_ProgressEx fnProgerss, OnSingleDownload_WriteCompleted fnCompleted,
                                      OnDownload_Error _fnError, const std::string& szFileMD5) {
-    platform::Console::Log("##StartUpdateApp szRemotePath = " + szRemotePath + ",szLocalPath = " + szLocalPath);
+    platform::Console::Log("##StartUpdateApp szRemotePath = " + strutil::Quote(szRemotePath) +
+                           ",szLocalPath = " + strutil::Quote(szLocalPath));
     m_Download.DownLoadByEngineWebRequest(szRemotePath, szLocalPath, std::move(fnProgerss),
                                           ABAppPackage::Verified(szLocalPath, szFileMD5, std::move(fnCompleted)),
                                           std::move(_fnError));
@@ -297,7 +305,20 @@ std::string ABUpdateManager::GetZipSize() const {
 std::string ABUpdateManager::CannotStartError() const {
     const std::string text = CTBLInfo_BaseStatic::Inst().GetString(27);
     // An empty error text reads as success to the caller.
-    return text.empty() ? "no update step from " + m_szLocalResVer + " to " + m_szRemoteResVer : text;
+    return text.empty() ? "no update step from " + strutil::Quote(m_szLocalResVer) + " to " +
+                              strutil::Quote(m_szRemoteResVer)
+                        : text;
+}
+
+std::string ABUpdateManager::ChainError() const {
+    return ABVersionList::ChainError(ABVersionList::StepsBetween(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer),
+                                     m_szLocalResVer, m_szRemoteResVer);
+}
+
+std::string ABUpdateManager::StorageShortError(const std::string& name, long long needKiB, long long freeKiB) {
+    m_bStorageShort = true;
+    return "not enough storage for " + name + ": " + std::to_string(needKiB) + " KiB needed, " +
+           std::to_string(freeKiB) + " KiB free";
 }
 
 void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
@@ -305,8 +326,9 @@ void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateT
     task->m_ResVer = m_szRemoteResVer;
     const std::vector<std::string> versions =
         ALUpdateUtils::ParseNeedUpdateVersion(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
-    if (versions.empty()) {
-        if (task->m_fnCompleted) task->m_fnCompleted(CannotStartError(), std::any{});
+    const std::string error = versions.empty() ? CannotStartError() : ChainError();
+    if (!error.empty()) {
+        if (task->m_fnCompleted) task->m_fnCompleted(error, std::any{});
         return;
     }
     auto batch = std::make_unique<ALUpdateBatch>();
@@ -317,6 +339,7 @@ void ABUpdateManager::StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateT
 }
 
 void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted) {
+    m_bStorageShort = false;
     const std::vector<std::string> lines =
         ALUpdateUtils::ParseNeedUpdateVersionOne(m_arrVersionList, m_szLocalResVer, m_szRemoteResVer);
     if (lines.empty()) {
@@ -324,17 +347,19 @@ void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpda
         return;
     }
     TCK::CHECK(lines.size() == 1, "StartUpdateResZip takes one step at a time");
+    // A step applied onto a version it was not made from corrupts the
+    // root for good, so a broken chain fetches nothing.
+    if (const std::string broken = ChainError(); !broken.empty()) {
+        if (fnCompleted) fnCompleted(broken, std::any{});
+        return;
+    }
     const ST_VersionStep step = ABVersionList::ParseLine(lines.front());
     // A step that cannot fit is not fetched: it stays unrecorded, and a later
     // start with room fetches it.
     const long long freeKiB = CommonSDK::GetSdCardFreeSize();
     if (freeKiB < StorageNeedKiB(step.nSize)) {
-        if (fnCompleted) {
-            fnCompleted("not enough storage for " + step.szVersion + ".zip: " +
-                            std::to_string(StorageNeedKiB(step.nSize)) + " KiB needed, " + std::to_string(freeKiB) +
-                            " KiB free",
-                        std::any{});
-        }
+        const std::string error = StorageShortError(step.szVersion + ".zip", StorageNeedKiB(step.nSize), freeKiB);
+        if (fnCompleted) fnCompleted(error, std::any{});
         return;
     }
     auto batch = std::make_unique<ALUpdateBatchZip>();

@@ -20,8 +20,9 @@
 
 class ABUpdateManager final : public platform::Component {
 public:
-    // Extraction progress: a fraction, exactly 1 once done, -3 when storage is
-    // short for the shipped archive, UnCompressFailed when it cannot be unpacked.
+    // Extraction progress: a fraction, exactly 1 once done, StorageShort when
+    // the storage is too small for the shipped archive or fills while
+    // unpacking, UnCompressFailed when the archive cannot be unpacked.
     using DGUnCompressionProgress = std::function<void(float)>;
     // A shipped file's address and its bytes, or none when it cannot be read.
     using DGLoadHybrid = std::function<void(const std::string& address, const std::optional<encoding::Bytes>& bytes)>;
@@ -30,6 +31,7 @@ public:
     // its root, or the storage fails while unpacking. Below the storage-shortage
     // range, so no caller mistakes it for one; the archive's version is not saved.
     static constexpr float UnCompressFailed = -10.f;
+    static constexpr float StorageShort = -3.f;
     static constexpr int kExtractBufferSize = 4096;
 
     ABUpdateManager();
@@ -56,8 +58,12 @@ public:
     const std::vector<std::string>& VersionList() const { return m_arrVersionList; }
     const std::string& StreamAssetVer() const { return m_szStreamAssetVer; }
     int UnCompressFileCount() const { return m_nUnCompressFileCount; }
-    // What made the last extraction report UnCompressFailed.
+    // What made the last extraction report StorageShort or UnCompressFailed.
     const std::string& UnCompressError() const { return m_strUnCompressError; }
+    // True when the last first-install check, update step or extraction
+    // failed for want of storage: too little free before it began, or the
+    // storage filled while it unpacked.
+    bool IsStorageShort() const { return m_bStorageShort; }
 
     // First-install check: reads the stream version file and, when the shipped
     // version is higher than the installed one, copies and unpacks the shipped
@@ -85,11 +91,14 @@ public:
     std::string GetUpdateResFileSize() const;
     std::string GetZipSize() const;
     // Every step from local to remote file by file; the remote version is
-    // recorded when the whole task succeeds.
+    // recorded when the whole task succeeds. Steps that do not chain
+    // complete at once with an error.
     void StartUpdateRes(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted);
     // The archive of the next step; the completion brings its version as the
-    // object, and the caller unpacks it with ApplyResZipStep. A step whose
-    // size the free storage cannot hold twice completes at once with an error.
+    // object, and the caller unpacks it with ApplyResZipStep. It completes at
+    // once with an error, fetching nothing, when the steps from local to
+    // remote do not chain (ABVersionList::ChainError) or the free storage
+    // cannot hold the step's size twice (IsStorageShort then holds).
     void StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpdateTask_Completed fnCompleted);
     // Unpacks the step's downloaded archive, applies the deletions of its list
     // (one outside the root is skipped with an error record), records its
@@ -121,6 +130,10 @@ private:
     void RecordTimes(const std::string& path);
     // Static string 27; a plain text of the range when the string is missing.
     std::string CannotStartError() const;
+    // Why the steps from local to remote do not chain; empty when they do.
+    std::string ChainError() const;
+    // Records a storage shortage for `name` and returns its error text.
+    std::string StorageShortError(const std::string& name, long long needKiB, long long freeKiB);
 
     static ABUpdateManager* m_inst;
 
@@ -137,6 +150,7 @@ private:
     std::optional<DTTick> m_tii;
     float m_fPerOverPencent = 0.f;
     std::string m_strUnCompressError;
+    bool m_bStorageShort = false;
     DGLoadHybrid dgOnCompleteHybridForStreamAOT;
     DGLoadHybrid dgOnCompleteHybridForStreamHOT;
     ALDownload m_Download;

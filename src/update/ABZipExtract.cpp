@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/StringUtil.h"
 #include "update/PathJoin.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +55,7 @@ bool ABZipExtract::Open(const std::string& zipPath, const std::string& root) {
     m_nNext = m_nBytesRead = 0;
     m_setFolders.clear();
     m_strError.clear();
+    m_bStorageFull = false;
     int code = 0;
     m_archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &code);
     if (!m_archive) {
@@ -69,8 +71,8 @@ bool ABZipExtract::Open(const std::string& zipPath, const std::string& root) {
             return false;
         }
     }
-    if (!EnsureFolder(m_strRoot)) {
-        Fail("cannot create " + m_strRoot);
+    if (const int error = EnsureFolder(m_strRoot)) {
+        FailWith("cannot create " + m_strRoot, error);
         return false;
     }
     return true;
@@ -97,7 +99,8 @@ ABZipExtract::EStep ABZipExtract::Next() {
         return Fail("cannot read entry " + std::to_string(index) + ": " + ZipError(m_archive));
     const std::string name = PathJoin::Correct(st.name);
     const std::string folder = PathJoin::Folder(name);
-    if (!folder.empty() && !EnsureFolder(m_strRoot + "/" + folder)) return Fail("cannot create folder " + folder);
+    if (const int error = folder.empty() ? 0 : EnsureFolder(m_strRoot + "/" + folder))
+        return FailWith("cannot create folder " + folder, error);
     if (name.back() == '/') return EStep::Folder;
     m_strFilePath = m_strRoot + "/" + name;
     return WriteEntry(index, (st.valid & ZIP_STAT_SIZE) ? st.size : 0) ? EStep::File : EStep::Failed;
@@ -111,43 +114,52 @@ bool ABZipExtract::WriteEntry(std::uint64_t index, std::uint64_t size) {
     }
     const int fd = ::open(m_strFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
+        const int code = errno;
         zip_fclose(entry);
-        Fail("cannot create " + m_strFilePath + ": " + std::strerror(errno));
+        FailWith("cannot create " + m_strFilePath, code);
         return false;
     }
     std::string error;
+    int code = 0;  // the system error of a failed write
     std::uint64_t written = 0;
-    while (error.empty()) {
+    while (error.empty() && code == 0) {
         const zip_int64_t n = zip_fread(entry, m_buffer.data(), m_buffer.size());
         if (n < 0) error = "damaged entry " + m_strFilePath + ": " + zip_file_strerror(entry);
         if (n <= 0) break;
-        if (!WriteAll(fd, m_buffer.data(), static_cast<std::size_t>(n)))
-            error = "cannot write " + m_strFilePath + ": " + std::strerror(errno);
+        if (!WriteAll(fd, m_buffer.data(), static_cast<std::size_t>(n))) code = errno;
         written += static_cast<std::uint64_t>(n);
         m_nBytesRead += static_cast<std::uint64_t>(n);
     }
-    if (::close(fd) != 0 && error.empty()) error = "cannot write " + m_strFilePath + ": " + std::strerror(errno);
+    if (::close(fd) != 0 && error.empty() && code == 0) code = errno;
     zip_fclose(entry);
-    if (error.empty() && written != size) error = "entry " + m_strFilePath + " ends early";
-    if (error.empty()) return true;
+    if (error.empty() && code == 0 && written != size) error = "entry " + m_strFilePath + " ends early";
+    if (error.empty() && code == 0) return true;
     ::unlink(m_strFilePath.c_str());  // never leave a partial file behind
-    Fail(std::move(error));
+    if (code != 0) FailWith("cannot write " + m_strFilePath, code);
+    else Fail(std::move(error));
     return false;
 }
 
-bool ABZipExtract::EnsureFolder(const std::string& folder) {
-    if (m_setFolders.contains(folder)) return true;
+int ABZipExtract::EnsureFolder(const std::string& folder) {
+    if (m_setFolders.contains(folder)) return 0;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) return false;
+    if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) return ec.value() != 0 ? ec.value() : EIO;
     m_setFolders.insert(folder);
-    return true;
+    return 0;
 }
 
 ABZipExtract::EStep ABZipExtract::Fail(std::string error) {
-    m_strError = std::move(error);
+    // Entry names come from the archive: the record stays bounded.
+    m_strError = strutil::Quote(error);
     Close();
     return EStep::Failed;
+}
+
+ABZipExtract::EStep ABZipExtract::FailWith(const std::string& what, int code) {
+    m_bStorageFull = code == ENOSPC || code == EDQUOT;
+    return Fail(what + ": " + std::strerror(code));
 }
 
 void ABZipExtract::Close() {

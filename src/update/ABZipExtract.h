@@ -41,6 +41,9 @@ public:
     // The file Next last wrote.
     const std::string& FilePath() const { return m_strFilePath; }
     const std::string& Error() const { return m_strError; }
+    // The failure was the storage filling up (no space or quota left while
+    // creating or writing a file or folder).
+    bool StorageFull() const { return m_bStorageFull; }
 
     // True when name (with "\" read as "/") stays inside its root: not
     // absolute, no drive letter, no ".." part.
@@ -48,7 +51,10 @@ public:
 
 private:
     EStep Fail(std::string error);
-    bool EnsureFolder(const std::string& folder);
+    // Fail for the system error `code` met while doing `what`.
+    EStep FailWith(const std::string& what, int code);
+    // 0 once the folder exists, else the system error that kept it from being made.
+    int EnsureFolder(const std::string& folder);
     bool WriteEntry(std::uint64_t index, std::uint64_t size);
 
     std::vector<std::uint8_t> m_buffer;
@@ -61,4 +67,5 @@ private:
     std::unordered_set<std::string> m_setFolders;
     std::string m_strFilePath;
     std::string m_strError;
+    bool m_bStorageFull = false;
 };

@@ -16,6 +16,7 @@
 #include "platform/GameObject.h"
 #include "platform/LayerMask.h"
 #include "platform/Scene.h"
+#include "platform/StringUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -319,9 +320,10 @@ bool ALCommonUtility::VersionMax(std::string_view szOld, std::string_view szNew)
     const auto oldParts = ParseVersion(szOld);
     const auto newParts = ParseVersion(szNew);
     if (!oldParts || !newParts) {
-        TCK::TERRO("##VersionMax Error szOld = " + std::string(szOld) + ",szNew = " + std::string(szNew));
-        TCK::TERRO("Version string is not two to four dotted numbers: \"" +
-                   std::string(oldParts ? szNew : szOld) + "\"");
+        // Either text may be a server's: quoted bounded.
+        TCK::TERRO("##VersionMax Error szOld = " + strutil::Quote(szOld) + ",szNew = " + strutil::Quote(szNew));
+        TCK::TERRO("Version string is not two to four dotted numbers: \"" + strutil::Quote(oldParts ? szNew : szOld) +
+                   "\"");
         return true;
     }
     // Lexicographic order makes a shorter prefix rank lower: "1.2" < "1.2.0".

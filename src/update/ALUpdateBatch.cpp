@@ -154,11 +154,13 @@ void ALUpdateBatch::OnDownloadProgress_UpdateFiles(float fProgress, const std::a
     const std::int32_t key = XTAppPath::StringHash(*path);
     auto it = dicMerge.find(key);
     if (it == dicMerge.end()) {
-        platform::Console::LogError("#OnDownloadProgress_UpdateFiles#   szPath = " + *path);
+        platform::Console::LogError("#OnDownloadProgress_UpdateFiles#   szPath = " +
+                                    strutil::Quote(*path));
         return;
     }
     m_dicCollectSize[key] = static_cast<std::int64_t>(it->second.m_iFileLength * static_cast<double>(fProgress));
-    if (fProgress < 1.f) platform::Console::Log("Path = " + *path + " Progress = " + std::to_string(fProgress));
+    if (fProgress < 1.f)
+        platform::Console::Log("Path = " + strutil::Quote(*path) + " Progress = " + std::to_string(fProgress));
 }
 
 void ALUpdateBatch::OnDownloadCompleted_UpdateFiles(const std::string& url, const std::optional<std::string>& error,
@@ -177,7 +179,8 @@ void ALUpdateBatch::OnDownloadCompleted_UpdateFiles(const std::string& url, cons
 }
 
 void ALUpdateBatch::SetError(const std::string& url, const std::string& error) {
-    m_szError = "Url : " + url + " \n Error: " + error;
+    // The address holds a version and a path of the server's lists.
+    m_szError = "Url : " + strutil::Quote(url) + " \n Error: " + strutil::Quote(error);
 }
 
 std::int64_t ALUpdateBatch::GetDownLoadLength() const {

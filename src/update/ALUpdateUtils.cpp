@@ -33,15 +33,6 @@ std::set<std::string> RelativeFiles(const std::string& root, const std::string& 
     return out;
 }
 
-// A path from outside input, clipped for an error record (at a UTF-8 character start).
-std::string Quoted(const std::string& path) {
-    constexpr std::size_t kMaxQuote = 200;
-    if (path.size() <= kMaxQuote) return path;
-    std::size_t cut = kMaxQuote;
-    while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
-    return path.substr(0, cut) + "...";
-}
-
 }  // namespace
 
 bool ALUpdateUtils::MatchPattern(const std::string& name, const std::string& pattern) {
@@ -242,7 +233,8 @@ bool ALUpdateUtils::IsConfinedPath(const std::string& path) { return PathJoin::I
 std::vector<UpdateUnit> ALUpdateUtils::KeepInsideRoot(std::vector<UpdateUnit> units, const std::string& szVersion) {
     std::erase_if(units, [&](const UpdateUnit& unit) {
         if (IsConfinedPath(unit.m_szPath)) return false;
-        TCK::TERRO("Update list " + szVersion + ": skipped a path outside the resource root: " + Quoted(unit.m_szPath));
+        TCK::TERRO("Update list " + strutil::Quote(szVersion) +
+                   ": skipped a path outside the resource root: " + strutil::Quote(unit.m_szPath));
         return true;
     });
     return units;

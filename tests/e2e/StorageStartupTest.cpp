@@ -1,15 +1,18 @@
 // Published start-ups of the built sample on a device whose persistent-data
 // folder has too little storage: none at all, too little for the shipped
-// archive, and too little for an update step once the first step is in.
+// archive, too little for an update step once the first step is in, and a
+// storage that fills while a step unpacks.
 // The storage answer for that folder is the test's; the rest of the start-up
 // is the real one against the dev server.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "StartupRun.h"
 #include "platform/Storage.h"
@@ -54,6 +57,17 @@ protected:
         platform::SceneManager::Reset();
         ResetState();
         platform::AndroidHost::Set(m_host);
+    }
+
+    // A file the step `version` changes, relative to the resource root.
+    std::string ChangedFileOfStep(const std::string& version) const {
+        const fs::path list = m_tmp.Path() / "server" / "ab_ad" / "Res" / "Version" / (version + ".txt");
+        for (const std::string& line : strutil::Split(testsupport::ReadText(list), '\n', true)) {
+            const auto fields = strutil::Split(line, '\t', false);
+            if (fields.size() == 3 && fields[2] == "1") return fields[0];
+        }
+        ADD_FAILURE() << "step " << version << " changes no file";
+        return {};
     }
 
     // Expects a one-button dialog with `text` whose button quits.
@@ -112,7 +126,9 @@ TEST_F(StorageStartupTest, StorageShortDuringAStepFailsItUnrecordedAndALaterStar
     EXPECT_NE(error->find("storage"), std::string::npos) << *error;
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
     EXPECT_FALSE(fs::exists(CResPath::GetLocalRoot("1.0.2.zip")));
-    ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(105, 4));
+    // Told as what it is, with the figures on the console.
+    EXPECT_TRUE(m_console.Has(platform::LogType::Error, "not enough storage for 1.0.2.zip: ")) << Where();
+    ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(26, 22));
 
     // With the file system's own answer there is room again.
     EndStart();
@@ -122,5 +138,43 @@ TEST_F(StorageStartupTest, StorageShortDuringAStepFailsItUnrecordedAndALaterStar
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
     EXPECT_EQ(m_server->RequestCount(kStep1), 1);  // the recorded step is not fetched again
     EXPECT_EQ(m_server->RequestCount(kStep2), 1);
+    ExpectLocalRootIsRelease("1.0.2");
+}
+
+TEST_F(StorageStartupTest, StorageThatFillsWhileAStepUnpacksShowsTheStorageDialogAndALaterStartCompletes) {
+    const std::string file = ChangedFileOfStep("1.0.1");
+    ASSERT_FALSE(file.empty());
+    bool full = false;
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            // Once the shipped resources are in, writing that file meets a full device.
+            if (!full && ABUpdateManager::_LocalResVersion() == "1.0.0") {
+                fs::remove(CResPath::GetLocalPath(file));
+                fs::create_symlink("/dev/full", CResPath::GetLocalPath(file));
+                full = true;
+            }
+            return HotStart() || DialogShown();
+        },
+        120.0))
+        << Where();
+    EXPECT_TRUE(full);
+    EXPECT_EQ(m_server->RequestCount(kStep1), 1);
+    EXPECT_EQ(m_server->RequestCount(kStep2), 0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    EXPECT_FALSE(fs::exists(CResPath::GetLocalRoot("1.0.1.zip")));
+    const std::string reason = file + ": " + std::error_code(ENOSPC, std::generic_category()).message();
+    EXPECT_TRUE(m_console.Has(platform::LogType::Error, reason)) << Where();
+    const auto logged = Record("##OnUpdateRes_CompletedZip _szError = ");
+    ASSERT_TRUE(logged) << Where();
+    EXPECT_NE(logged->find(reason), std::string::npos) << *logged;
+    ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(26, 22));
+
+    EndStart();
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    ASSERT_TRUE(HotStart()) << Dialog()->text;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_EQ(m_server->RequestCount(kStep1), 2);
     ExpectLocalRootIsRelease("1.0.2");
 }

@@ -57,3 +57,33 @@ TEST(StringUtil, FormatPlacesFillsEachNumberedPlaceOnce) {
         EXPECT_EQ(strutil::FormatPlaces(row.format, {"a", "{1}", "c"}), row.expected);
     }
 }
+
+namespace {
+
+// A quote keeps short texts whole and cuts long ones at a character start,
+// naming the whole length.
+TEST(StringUtil, QuoteBoundsOutsideText) {
+    const std::size_t limit = strutil::kQuoteLimit;
+    const std::string accent = "\xC3\xA9";  // two bytes
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string quote;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"short", "1.0.2|1613", "1.0.2|1613"},
+        {"exactly the limit", std::string(limit, 'a'), std::string(limit, 'a')},
+        {"one byte over", std::string(limit + 1, 'a'),
+         std::string(limit, 'a') + "... (" + std::to_string(limit + 1) + " bytes)"},
+        {"a character across the cut", std::string(limit - 1, 'a') + accent + "b",
+         std::string(limit - 1, 'a') + "... (" + std::to_string(limit + 2) + " bytes)"},
+        {"20 MB", std::string(20u << 20, 'x'), std::string(limit, 'x') + "... (20971520 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(strutil::Quote(c.text), c.quote);
+    }
+}
+
+}  // namespace

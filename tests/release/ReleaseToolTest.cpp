@@ -83,9 +83,56 @@ TEST_F(ReleaseToolTest, PublishWritesTwoStepsOntoTheServer) {
     EXPECT_EQ(Read("srv/ab_ad/Res/1.0.1/ui/new/b.ab"), "bb");
     EXPECT_EQ(Read("srv/ab_ad/Res/1.0.2/keep.txt"), "keep2");
     EXPECT_FALSE(Exists("srv/ab_ad/Res/1.0.2/ui"));
+    // Each step after the first names the step before it as its base.
     EXPECT_EQ(Read("srv/VersionList.txt"),
               "1.0.1|" + std::to_string(fs::file_size(m_tmp / "srv/ab_ad/Res/1.0.1.zip")) + "\n1.0.2|" +
-                  std::to_string(fs::file_size(m_tmp / "srv/ab_ad/Res/1.0.2.zip")) + "\n");
+                  std::to_string(fs::file_size(m_tmp / "srv/ab_ad/Res/1.0.2.zip")) + "|1.0.1\n");
+}
+
+// Every line names the version its step starts from: the first step by
+// --base, each later one the step listed before it, which a given base must be.
+TEST_F(ReleaseToolTest, VersionListNamesEachStepsBase) {
+    WriteReleases();
+    const auto publish = [&](const std::string& version, const std::string& base) {
+        std::vector<std::string> args{"publish", "--old", m_tmp / "r0", "--new", m_tmp / "r1",
+                                      "--server", m_tmp / "srv", "--version", version};
+        if (!base.empty()) args.insert(args.end(), {"--base", base});
+        return Cli(args);
+    };
+    const auto size = [&](const std::string& version) {
+        return std::to_string(fs::file_size(m_tmp / ("srv/ab_ad/Res/" + version + ".zip")));
+    };
+    ASSERT_EQ(publish("1.0.1", "1.0.0"), 0) << m_err.str();
+    EXPECT_EQ(m_err.str(), "");
+    ASSERT_EQ(publish("1.0.2", ""), 0) << m_err.str();
+    ASSERT_EQ(publish("1.0.2", "1.0.1"), 0) << m_err.str();  // the same base, given
+    const std::string list = "1.0.1|" + size("1.0.1") + "|1.0.0\n1.0.2|" + size("1.0.2") + "|1.0.1\n";
+    EXPECT_EQ(Read("srv/VersionList.txt"), list);
+
+    const struct {
+        const char* version;
+        const char* base;
+        const char* reason;
+    } refused[] = {
+        {"1.0.3", "1.0.1", "VersionList.txt lists 1.0.2 before 1.0.3, so 1.0.3 must be a step from 1.0.2, not from 1.0.1"},
+        {"1.0.3", "1.0.3", "The base 1.0.3 is not below 1.0.3"},
+        {"1.0.3", "1.0.x", "Not a version: \"1.0.x\""},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.reason);
+        EXPECT_EQ(publish(row.version, row.base), 1);
+        EXPECT_NE(m_err.str().find(row.reason), std::string::npos) << m_err.str();
+        EXPECT_EQ(Read("srv/VersionList.txt"), list);
+        EXPECT_FALSE(Exists("srv/ab_ad/Res/1.0.3.zip"));  // refused before anything is written
+    }
+
+    // A first step without --base is listed without one, and says so.
+    fs::remove_all(m_tmp / "srv");
+    ASSERT_EQ(publish("1.0.1", ""), 0) << m_err.str();
+    EXPECT_EQ(Read("srv/VersionList.txt"), "1.0.1|" + size("1.0.1") + "\n");
+    EXPECT_NE(m_err.str().find("warning: 1.0.1 is the first step listed: its base is not recorded"),
+              std::string::npos)
+        << m_err.str();
 }
 
 TEST_F(ReleaseToolTest, VersionListKeepsAscendingOrder) {

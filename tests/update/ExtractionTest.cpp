@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "update/ABZipExtract.h"
 #include "update/UpdateManagerFixture.h"
@@ -141,8 +143,35 @@ TEST_F(ExtractionTest, AFileThatCannotBeWrittenFailsTheArchive) {
     ASSERT_TRUE(RunUntilFinal());
     EXPECT_EQ(m_reports.back(), ABUpdateManager::UnCompressFailed);
     EXPECT_NE(m_manager->UnCompressError().find("blocked.txt"), std::string::npos);
+    EXPECT_FALSE(m_manager->IsStorageShort());
     EXPECT_FALSE(fs::exists(LocalRoot() + "/c.txt"));
     EXPECT_TRUE(fs::is_directory(LocalRoot() + "/blocked.txt"));
+}
+
+// A storage that fills while unpacking (a file whose writes meet a full
+// device) is told as a storage shortage, naming the file and the reason.
+TEST_F(ExtractionTest, AStorageThatFillsWhileUnpackingReportsItAsShort) {
+    const std::string zipPath = m_dir / "step.zip";
+    MakeZip(zipPath, {{"a.txt", "alpha"}, {"full.bin", std::string(20000, 'f')}, {"c.txt", "gamma"}});
+    fs::create_directories(LocalRoot());
+    fs::create_symlink("/dev/full", LocalRoot() + "/full.bin");
+
+    m_manager->UnCompressFileProgress(zipPath, Recorder());
+    ASSERT_TRUE(RunUntilFinal());
+    EXPECT_EQ(m_reports.back(), ABUpdateManager::StorageShort);
+    EXPECT_TRUE(m_manager->IsStorageShort());
+    const std::string error = m_manager->UnCompressError();
+    EXPECT_TRUE(error.starts_with("cannot write ")) << error;
+    EXPECT_TRUE(error.ends_with("/full.bin: " + std::error_code(ENOSPC, std::generic_category()).message())) << error;
+    EXPECT_FALSE(fs::exists(LocalRoot() + "/c.txt"));
+
+    // The next extraction starts without the old shortage.
+    MakeZip(zipPath, {{"a.txt", "alpha"}});
+    m_reports.clear();
+    m_manager->UnCompressFileProgress(zipPath, Recorder());
+    ASSERT_TRUE(RunUntilFinal());
+    EXPECT_EQ(m_reports.back(), 1.f);
+    EXPECT_FALSE(m_manager->IsStorageShort());
 }
 
 }  // namespace

@@ -216,6 +216,26 @@ TEST_F(UpdateBatchTest, NothingInRangeCompletesAtOnce) {
     EXPECT_EQ(m_manager->GetZipSize(), "UnKnow");
 }
 
+// Steps that do not chain from the local version fail both kinds of update
+// at once, before any list or archive is fetched.
+TEST_F(UpdateBatchTest, AStepMissingFromTheListFetchesNothing) {
+    Step("1.0.2", {{"b.png", "B2"}});
+    Install("1.0.0", "1.0.2|20|1.0.1\n", "1.0.2");
+    const std::string error =
+        "the version list does not lead from 1.0.0 to 1.0.2: step 1.0.2 is based on 1.0.1, not on 1.0.0";
+    m_manager->StartUpdateRes({}, [this](const std::string& e, const std::any&) { m_completed = e; });
+    EXPECT_EQ(m_completed, error);
+    std::optional<std::string> zipError;
+    m_manager->StartUpdateResZip({}, [&](const std::string& e, const std::any&) { zipError = e; });
+    EXPECT_EQ(zipError, error);
+    EXPECT_EQ(m_manager->UpdateTaskCount(), 0u);
+    Frames(5, 0.1);
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/Version/1.0.2.txt"), 0);
+    EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.2.zip"), 0);
+    EXPECT_FALSE(fs::exists(Local("b.png")));
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+}
+
 // The trailing LF counts as one more piece, so k handled paths give (k + 1) / n.
 TEST_F(UpdateBatchTest, HistoryProgress) {
     EXPECT_EQ(ALUpdateBatch::GetUpdateHistoryProgress(""), 0.f);

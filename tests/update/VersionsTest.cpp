@@ -72,15 +72,23 @@ TEST(VersionListTest, SplitsLinesAndReadsOptionalSizes) {
         const char* version;
         int size;
         bool hasSize;
-    } cases[] = {{"1.0.1|100", "1.0.1", 100, true}, {"1.0.3", "1.0.3", 0, false},   {"1.0.4|x", "1.0.4", 0, false},
-                 {"1.0.5|7|extra|fields", "1.0.5", 7, true}, {"1.0.6|0", "1.0.6", 0, true}, {"1.0.7|", "1.0.7", 0, false},
-                 {"1.0.8|-5", "1.0.8", 0, false}};
+        const char* base;
+    } cases[] = {{"1.0.1|100", "1.0.1", 100, true, ""},
+                 {"1.0.3", "1.0.3", 0, false, ""},
+                 {"1.0.4|x", "1.0.4", 0, false, ""},
+                 {"1.0.5|7|1.0.4|further|fields", "1.0.5", 7, true, "1.0.4"},
+                 {"1.0.6|0", "1.0.6", 0, true, ""},
+                 {"1.0.7|", "1.0.7", 0, false, ""},
+                 {"1.0.8|-5", "1.0.8", 0, false, ""},
+                 {"1.0.9||1.0.8", "1.0.9", 0, false, "1.0.8"},
+                 {"1.0.2|1613|", "1.0.2", 1613, true, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const ST_VersionStep step = ABVersionList::ParseLine(c.line);
         EXPECT_EQ(step.szVersion, c.version);
         EXPECT_EQ(step.nSize, c.size);
         EXPECT_EQ(step.bHasSize, c.hasSize);
+        EXPECT_EQ(step.szBase, c.base);
     }
 
     const std::vector<std::string> lines{"1.0.1|100", "1.0.2|200", "1.0.3", "1.0.4|400"};
@@ -127,6 +135,63 @@ TEST(VersionListTest, RangeQueriesOfTheUpdateUtilities) {
         EXPECT_EQ(ALUpdateUtils::GetUpdateVersionSizeTotal(list, c.local, c.remote), c.total);
         EXPECT_EQ(ALUpdateUtils::ParseNeedUpdateVersionSize(list, c.local, c.remote), ALUpdateUtils::TransSize(c.total));
     }
+}
+
+// The steps from local to remote come in version order whatever the list's
+// order, and a list that names bases must chain from local to remote.
+TEST(VersionListTest, StepsAreOrderedAndMustChainWhereTheListNamesBases) {
+    using Lines = std::vector<std::string>;
+    const std::string lead = "the version list does not lead from ";
+    const struct {
+        const char* name;
+        const char* text;
+        const char* local;
+        const char* remote;
+        Lines versions;
+        std::string error;
+    } cases[] = {
+        {"in order", "1.0.1|10|1.0.0\n1.0.2|20|1.0.1\n", "1.0.0", "1.0.2", {"1.0.1", "1.0.2"}, ""},
+        {"out of order", "1.0.2|20|1.0.1\n1.0.10|30|1.0.2\n1.0.1|10|1.0.0\n", "1.0.0", "1.0.10",
+         {"1.0.1", "1.0.2", "1.0.10"}, ""},
+        {"out of order, no bases", "1.0.3\n1.0.2\n1.0.1\n", "1.0.0", "1.0.3", {"1.0.1", "1.0.2", "1.0.3"}, ""},
+        {"a missing step", "1.0.2|20|1.0.1\n", "1.0.0", "1.0.2", {"1.0.2"},
+         lead + "1.0.0 to 1.0.2: step 1.0.2 is based on 1.0.1, not on 1.0.0"},
+        {"a gap in the middle", "1.0.1|10|1.0.0\n1.0.3|30|1.0.2\n", "1.0.0", "1.0.3", {"1.0.1", "1.0.3"},
+         lead + "1.0.0 to 1.0.3: step 1.0.3 is based on 1.0.2, not on 1.0.1"},
+        {"ends below the remote", "1.0.1|10|1.0.0\n", "1.0.0", "1.0.2", {"1.0.1"},
+         lead + "1.0.0 to 1.0.2: its steps end at 1.0.1"},
+        {"the local version inside a step", "1.0.1|10|1.0.0\n1.0.2|20|1.0.1\n", "1.0.1.5", "1.0.2", {"1.0.2"},
+         lead + "1.0.1.5 to 1.0.2: step 1.0.2 is based on 1.0.1, not on 1.0.1.5"},
+        {"older lines without a base", "1.0.1|10\n1.0.2|20|1.0.1\n", "1.0.0", "1.0.2", {"1.0.1", "1.0.2"}, ""},
+        {"the same version twice", "1.0.1|10|1.0.0\n1.0.1|11|1.0.0\n", "1.0.0", "1.0.1", {"1.0.1", "1.0.1"},
+         lead + "1.0.0 to 1.0.1: step 1.0.1 is based on 1.0.0, not on 1.0.1"},
+        {"a base written with another spelling", "1.0.1|10|1.00.0\n", "1.0.0", "1.0.1", {"1.0.1"}, ""},
+        {"nothing in range", "1.0.1|10|1.0.0\n", "1.0.1", "1.0.1", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lines list = ABVersionList::SplitLines(c.text);
+        EXPECT_EQ(ALUpdateUtils::ParseNeedUpdateVersion(list, c.local, c.remote), c.versions);
+        const auto steps = ABVersionList::StepsBetween(list, c.local, c.remote);
+        EXPECT_EQ(ABVersionList::ChainError(steps, c.local, c.remote), c.error);
+        if (!c.versions.empty()) {
+            const Lines first = ALUpdateUtils::ParseNeedUpdateVersionOne(list, c.local, c.remote);
+            ASSERT_EQ(first.size(), 1u);
+            EXPECT_EQ(ABVersionList::ParseLine(first.front()).szVersion, c.versions.front());
+        }
+    }
+}
+
+// A malformed base never chains; a server's long texts are quoted bounded.
+TEST(VersionListTest, ChainErrorsQuoteTheListBounded) {
+    platform::test::LogCapture log;
+    const std::string huge(1u << 20, '9');
+    const auto steps = ABVersionList::StepsBetween({"1.0.1|10|" + huge}, "1.0.0", "1.0.1");
+    const std::string error = ABVersionList::ChainError(steps, "1.0.0", "1.0.1");
+    EXPECT_NE(error.find("step 1.0.1 is based on 999"), std::string::npos) << error.substr(0, 400);
+    EXPECT_NE(error.find("(1048576 bytes), not on 1.0.0"), std::string::npos) << error.substr(0, 400);
+    EXPECT_LT(error.size(), 1000u);
+    for (const std::string& text : log.Texts()) EXPECT_LT(text.size(), 1000u);
 }
 
 TEST(StreamVersionTest, ParsesFieldsAfterTheMark) {

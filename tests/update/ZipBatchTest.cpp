@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "UpdateManagerFixture.h"
+#include "foundation/TCFC.h"
+#include "foundation/TCK.h"
 #include "update/ALUpdateBatch.h"
 #include "update/CResPath.h"
 
@@ -188,6 +190,7 @@ TEST_F(ZipBatchTest, AStepThatDoesNotFitTheStorageIsNotFetched) {
         m_manager->ParseLocalVersion();
         const int fetched = m_server->RequestCount("/ab_ad/Res/1.0.1.zip");
         const std::string error = RunSteps();
+        EXPECT_EQ(m_manager->IsStorageShort(), !row.fits);
         if (row.fits) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1.zip"), fetched + 1);
@@ -225,6 +228,35 @@ TEST_F(ZipBatchTest, ClearDropsRunningTasksWithoutTheirCompletion) {
         EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
         EXPECT_FALSE(fs::exists(ALUpdateBatchZip::LocalZipPath("1.0.1")));
     }
+}
+
+// One line of 20 MB among the steps is not a version: the steps around it
+// still run, and every record that quotes it stays small, on the console and
+// in the log (console errors reach the log as in the player).
+TEST_F(ZipBatchTest, ATwentyMegabyteLineInTheVersionListWritesOnlyBoundedRecords) {
+    Step("1.0.1", {{"a.txt", "A1"}});
+    std::size_t logged = 0, records = 0;
+    TCFC::m_dgOnLog = [&](const std::string& text) {
+        logged += text.size();
+        ++records;
+    };
+    TCK::RegException();
+    const std::string line(20u << 20, '7');
+    Install("1.0.0", line + "\n1.0.1|10|1.0.0\n" + line + "|1|" + line + "\n", "1.0.1");
+    m_manager->ParseLocalVersion();
+    EXPECT_EQ(m_manager->GetUpdateResFileSizeTotal(), 10);
+    EXPECT_EQ(m_manager->GetZipSize(), "0.01 KB");
+    EXPECT_EQ(RunSteps(), "");
+    TCK::UnRegException();
+    TCFC::m_dgOnLog = nullptr;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+
+    std::size_t console = 0;
+    for (const std::string& text : m_log.Texts()) console += text.size();
+    EXPECT_GT(records, 0u);
+    EXPECT_LT(console, 256u << 10);
+    EXPECT_LT(logged, 256u << 10);
+    EXPECT_TRUE(m_log.Has(platform::LogType::Error, "(20971520 bytes)"));
 }
 
 TEST_F(ZipBatchTest, MissingArchiveCompletesWithTheAddressInTheError) {
