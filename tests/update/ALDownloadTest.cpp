@@ -1,7 +1,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ALDownload.h"
+#include "update/SingleUWRDownloadUnit.h"
 
 namespace {
 
@@ -462,6 +466,143 @@ TEST_F(ALDownloadTest, CleanupFromACallbackInsideUpdateIsSafe) {
     EXPECT_EQ(calls, 3);
 }
 
+// Every unit gives a request up after 30 seconds of real time without a
+// byte, whether the server never answers or stops within the body, and
+// retries it as after any failed request: after the fifth the unit reports
+// the stall to its caller.
+TEST_F(ALDownloadTest, EveryUnitGivesUpAStalledRequestAndReportsItAfterItsRetries) {
+    enum class Kind { Memory, File, Multi };
+    struct Case {
+        Kind kind;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {Kind::Memory, "hang"}, {Kind::Memory, "stall-after=300"}, {Kind::File, "hang"},
+        {Kind::File, "stall-after=300"}, {Kind::Multi, "hang"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = Name(index++);
+        SCOPED_TRACE(name + " " + c.fault);
+        Serve({devserver::ParseFaultRule("/" + name + ":" + c.fault)});
+        const std::string target = m_tmp / ("stalled/" + name);
+        int calls = 0;
+        std::optional<std::string> error;
+        const auto onFile = [&](const std::string&, const std::optional<std::string>& e, const std::any&) {
+            ++calls;
+            error = e;
+        };
+        switch (c.kind) {
+            case Kind::Memory:
+                m_download.Download(Url(name), nullptr,
+                                    [&](const std::string&, std::optional<DownloadBytes>,
+                                        const std::optional<std::string>& e, const std::any&) {
+                                        ++calls;
+                                        error = e;
+                                    });
+                break;
+            case Kind::File: m_download.Download(Url(name), target, nullptr, onFile); break;
+            case Kind::Multi:
+                m_download.Download(std::vector<std::string>{Url(name)}, nullptr,
+                                    [&](const std::vector<std::string>&, std::optional<std::vector<DownloadBytes>>,
+                                        const std::optional<std::string>&, const std::optional<std::string>& e,
+                                        const std::any&) {
+                                        ++calls;
+                                        error = e;
+                                    });
+                break;
+        }
+        for (int request = 1; request <= 5; ++request) {
+            SCOPED_TRACE(request);
+            ASSERT_TRUE(RunUntil([&] { return Requests(name) == request; }));
+            Settle();  // the bytes before the stall arrive
+            for (int i = 0; i < 29; ++i) Frame(1.0);
+            Settle();
+            EXPECT_EQ(Requests(name), request);
+            EXPECT_EQ(calls, 0);
+            Frame(1.5);
+        }
+        ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
+        Settle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(error, "No data received for 30 seconds");
+        EXPECT_EQ(Requests(name), 5);
+        EXPECT_FALSE(fs::exists(target + ".dlpart"));
+    }
+}
+
+// The bytes of a download to a file reach the disk as they arrive: at every
+// frame the side file holds what the request has received, so the unit holds
+// no more than the piece it is handed, whatever the size of the file.
+TEST_F(ALDownloadTest, DownloadToAFileWritesEachPieceAsItArrives) {
+    constexpr std::size_t kHugeSize = 12 * 1024 * 1024 + 7;
+    WriteBytes(m_tmp.Path() / "root" / "huge.bin", Pattern(kHugeSize, 5));
+    const std::string target = m_tmp / "streamed/huge.bin";
+    std::int64_t mostHeld = 0;
+    int progressCalls = 0;
+    SingleReport report;
+    m_download.DownLoadEx(
+        Url("huge.bin"), target,
+        [&](float f, const std::any&) {
+            std::error_code ec;
+            const auto onDisk = static_cast<std::int64_t>(fs::file_size(target + ".dlpart", ec));
+            const auto received = static_cast<std::int64_t>(static_cast<double>(f) * kHugeSize);
+            if (f < 1.0f) mostHeld = std::max(mostHeld, received - (ec ? 0 : onDisk));
+            ++progressCalls;
+        },
+        [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
+            ++report.calls;
+            report.error = error;
+        });
+    ASSERT_TRUE(RunUntil([&] { return report.calls > 0; }));
+    EXPECT_FALSE(report.error);
+    EXPECT_GT(progressCalls, 2);
+    EXPECT_LE(mostHeld, 64 * 1024);  // the rounding of the fraction only
+    EXPECT_EQ(ReadBytes(target), Served("huge.bin"));
+    EXPECT_FALSE(fs::exists(target + ".dlpart"));
+}
+
+// A file the disk cannot take any more of ends the download at the piece
+// that failed: the server stops sending long before the end of the body, so
+// a unit that wrote only at the end would never report.
+TEST_F(ALDownloadTest, AFullDiskIsNoticedWhileDownloading) {
+    WriteBytes(m_tmp.Path() / "root" / "huge.bin", Pattern(6 * 1024 * 1024, 5));
+    Serve({devserver::ParseFaultRule("/huge.bin:stall-after=4000000")});
+    const std::string target = m_tmp / "full/huge.bin";
+    WriteBytes(target, DownloadBytes{1, 2, 3});
+    // Files of this process may not grow past 1 MiB: writes beyond fail
+    // as on a full disk (EFBIG instead of ENOSPC).
+    struct FileSizeLimit {
+        rlimit saved{};
+        void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        FileSizeLimit() {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            const rlimit limited{1u << 20, saved.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        ~FileSizeLimit() {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    SingleReport report;
+    {
+        FileSizeLimit limit;
+        m_download.Download(Url("huge.bin"), target, nullptr,
+                            [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
+                                ++report.calls;
+                                report.error = error;
+                            });
+        ASSERT_TRUE(RunUntil([&] { return report.calls > 0; }));
+    }
+    ASSERT_TRUE(report.error);
+    EXPECT_NE(report.error->find("Cannot write file " + target + ": File too large"), std::string::npos)
+        << *report.error;
+    EXPECT_EQ(Requests("huge.bin"), 1);  // the same disk would fail again
+    EXPECT_EQ(ReadBytes(target), (DownloadBytes{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(target + ".dlpart"));
+}
+
 // --- the resumable unit -----------------------------------------------------
 
 struct UwrReport {
@@ -583,6 +724,57 @@ TEST_F(ResumableDownloadTest, StalledTransferRestartsAfterThirtySeconds) {
         EXPECT_FALSE(m_report.error);
         EXPECT_EQ(Requests("big.bin"), before + 2);
         EXPECT_EQ(ReadBytes(target), Served("big.bin"));
+    }
+}
+
+// The part on disk is continued only while the server has the version it
+// came from: a file replaced between two attempts, or between two runs, is
+// fetched whole instead of being joined to the old part.
+TEST_F(ResumableDownloadTest, AResumeNeverJoinsTwoVersionsOfTheFile) {
+    // Past the unit's 1 MiB buffer, so the part on disk holds the first MiB
+    // while the first attempt waits.
+    constexpr std::size_t kSize = 3 * 1024 * 1024;
+    constexpr std::size_t kStallAfter = kSize / 2;
+    const struct {
+        const char* name;
+        bool replaced;
+        bool nextRun;  // the first attempt ends with its unit; a new unit resumes
+    } rows[] = {{"unchanged", false, false}, {"replaced", true, false}, {"replaced before the next run", true, true}};
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "v" + std::to_string(index) + ".bin";
+        WriteBytes(m_tmp.Path() / "root" / name, Pattern(kSize, 10 + index));
+        const std::string target = m_tmp / ("versions/" + name);
+        m_report = {};
+        Serve({devserver::ParseFaultRule("/" + name + ":stall-after=" + std::to_string(kStallAfter))});
+        Start(target, name);
+        ASSERT_TRUE(RunUntil(
+            [&] { return fs::exists(target) && fs::file_size(target) >= SingleUWRDownloadUnit::kBufferSize; }));
+        Settle();
+        EXPECT_TRUE(fs::exists(SingleUWRDownloadUnit::ValidatorPath(target)));
+        // A mark in the part on disk: a resume keeps it, a whole fetch does not.
+        DownloadBytes partial = ReadBytes(target);
+        partial[10] ^= 0xFF;
+        WriteBytes(target, partial);
+        if (row.nextRun) {
+            m_download.Cleanup();
+            m_report = {};
+        }
+        if (row.replaced) WriteBytes(m_tmp.Path() / "root" / name, Pattern(kSize + 500, 50 + index));
+        Serve({});
+        if (row.nextRun) {
+            Start(target, name);
+        } else {
+            Frame(31.0);  // the stall rule restarts the attempt
+        }
+        ASSERT_TRUE(Finished());
+        EXPECT_FALSE(m_report.error);
+        DownloadBytes expected = Served(name);
+        if (!row.replaced) expected[10] ^= 0xFF;
+        EXPECT_EQ(ReadBytes(target), expected);
+        EXPECT_EQ(Requests(name), 2);
+        ++index;
     }
 }
 
