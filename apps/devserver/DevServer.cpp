@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -163,6 +165,35 @@ BodyReader ReadFromText(std::string text) {
     };
 }
 
+// What names one version of a served file: an ETag from its size and
+// modification time (to the nanosecond), and that time as an HTTP date.
+struct Validators {
+    std::string etag;
+    std::string lastModified;
+};
+
+Validators ValidatorsOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    char etag[64];
+    std::snprintf(etag, sizeof etag, "\"%llx-%llx.%lx\"", static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
+    std::tm utc{};
+    gmtime_r(&st.st_mtim.tv_sec, &utc);
+    char date[64];
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return {etag, date};
+}
+
+// A range may be served unless an If-Range names another version than the
+// file's: then the whole file goes out, so that a client does not join the
+// part it holds to bytes of another version.
+bool RangeAllowed(const Request& req, const Validators& validators) {
+    if (!req.has_header("If-Range")) return true;
+    const std::string condition = req.get_header_value("If-Range");
+    return !condition.empty() && (condition == validators.etag || condition == validators.lastModified);
+}
+
 std::string AnswerDocument(std::string_view text) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<string xmlns=\"http://tempuri.org/\">" +
            XmlEscape(text) + "</string>";
@@ -244,6 +275,17 @@ struct DevServer::Impl {
             Refuse(req, res, rule.status, "injected status " + std::to_string(rule.status));
             return true;
         }
+        if (rule.hang) {
+            while (!WaitForStop(kStallPoll) && GuardedServer::ClientConnected()) {
+            }
+            Refuse(req, res, 503, "server stopping");  // reaches no one who waited for it
+            return true;
+        }
+        if (rule.endless) {
+            SetRanges(req, {});
+            SendEndless(res);
+            return true;
+        }
         return false;
     }
 
@@ -266,7 +308,8 @@ struct DevServer::Impl {
         std::error_code ec;
         const std::uintmax_t size = target.verdict == PathVerdict::Ok ? fs::file_size(target.file, ec) : 0;
         if (target.verdict == PathVerdict::Missing || ec) return Refuse(req, res, 404, "Not Found");
-        if (req.ranges.size() == 1) {
+        const Validators validators = ValidatorsOf(target.file);
+        if (req.ranges.size() == 1 && RangeAllowed(req, validators)) {
             const std::optional<ByteRange> range = FitRange(req.ranges.front(), size);
             if (!range) {
                 Refuse(req, res, 416, "Range Not Satisfiable");
@@ -275,10 +318,12 @@ struct DevServer::Impl {
             }
             SetRanges(req, {{static_cast<ssize_t>(range->first), static_cast<ssize_t>(range->last)}});
         } else {
-            SetRanges(req, {});  // several ranges: the whole file, as a server may
+            SetRanges(req, {});  // several ranges, or another version: the whole file, as a server may
         }
         auto stream = std::make_shared<std::ifstream>(target.file, std::ios::binary);
         if (!stream->is_open()) return Refuse(req, res, 403, "Forbidden");
+        res.set_header("ETag", validators.etag);
+        res.set_header("Last-Modified", validators.lastModified);
         SendBody(res, size, ContentTypeOf(target.file), ReadFromFile(std::move(stream)), cut);
     }
 
@@ -342,6 +387,14 @@ struct DevServer::Impl {
                 progress->sent += chunk;
                 return sink.write(progress->buffer.data(), chunk);
             });
+    }
+
+    // A chunked body of one repeated chunk, until the client leaves or the server stops.
+    void SendEndless(Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+            static const std::string chunk(kChunkSize, 'x');
+            return !WaitForStop(std::chrono::milliseconds(0)) && sink.write(chunk.data(), chunk.size());
+        });
     }
 
     // Sends nothing more until the client closes the connection or the server stops.

@@ -49,9 +49,12 @@ void ApplyKind(FaultRule& rule, std::string_view item) {
         rule.stallAfter = value ? ParseCount(kind, *value) : 0;
     } else if (kind == "fail-first") {
         rule.failFirst = value ? ParseInt(kind, *value) : 1;
+    } else if (kind == "hang" || kind == "endless") {
+        if (value) throw std::invalid_argument("'" + std::string(kind) + "' takes no value");
+        (kind == "hang" ? rule.hang : rule.endless) = true;
     } else {
         throw std::invalid_argument("unknown fault kind '" + std::string(kind) +
-                                    "' (delay, status, drop-after, stall-after, fail-first)");
+                                    "' (delay, status, drop-after, stall-after, fail-first, hang, endless)");
     }
 }
 
@@ -78,8 +81,10 @@ FaultRule ParseFaultRule(std::string_view text) {
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
-    if (rule.dropAfter && rule.stallAfter) {
-        throw std::invalid_argument("'drop-after' and 'stall-after' exclude each other");
+    const int answers = int{rule.dropAfter.has_value()} + int{rule.stallAfter.has_value()} + int{rule.hang} +
+                        int{rule.endless};
+    if (answers > 1) {
+        throw std::invalid_argument("'drop-after', 'stall-after', 'hang' and 'endless' exclude each other");
     }
     return rule;
 }

@@ -23,6 +23,12 @@ struct FaultRule {
     std::optional<std::size_t> stallAfter;
     // The first N matching requests answer 500, later ones go on ("fail-first=N").
     int failFirst = 0;
+    // The request is taken and never answered, not even by a status line,
+    // until the client gives up or the server stops ("hang").
+    bool hang = false;
+    // Status 200 with a chunked body that never ends, until the client gives
+    // up or the server stops ("endless").
+    bool endless = false;
 
     bool Matches(std::string_view path) const;
     // The body is cut short, by a drop or a stall.
@@ -30,7 +36,8 @@ struct FaultRule {
 };
 
 // Parses the text form. "drop-after" and "stall-after" without a value mean 0,
-// "fail-first" without a value means 1; "delay" and "status" need one.
+// "fail-first" without a value means 1; "delay" and "status" need one;
+// "hang" and "endless" take none.
 // Throws std::invalid_argument naming what is wrong.
 FaultRule ParseFaultRule(std::string_view text);
 

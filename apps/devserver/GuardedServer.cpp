@@ -67,6 +67,15 @@ public:
         m_requestBytes = m_end - m_begin;
     }
 
+    // The peer has not closed its side (a stalled or held answer stops once it has).
+    bool IsAlive() const {
+        pollfd fd{m_sock, POLLIN, 0};
+        if (poll(&fd, 1, 0) == 0) return true;
+        char byte = 0;
+        const ssize_t n = recv(m_sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
+
     bool is_readable() const override { return m_begin < m_end || Wait(POLLIN, ReadWait()); }
     bool is_writable() const override { return Wait(POLLOUT, m_writeTimeout) && IsAlive(); }
 
@@ -112,15 +121,6 @@ private:
         return ready > 0 && fds[1].revents == 0 && (fds[0].revents & events) != 0;
     }
 
-    // The peer has not closed its side (a stalled answer stops once it has).
-    bool IsAlive() const {
-        pollfd fd{m_sock, POLLIN, 0};
-        if (poll(&fd, 1, 0) == 0) return true;
-        char byte = 0;
-        const ssize_t n = recv(m_sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-    }
-
     using NameFn = int (*)(int, sockaddr*, socklen_t*);
     void Address(NameFn name, std::string& ip, int& port) const {
         sockaddr_storage addr{};
@@ -151,6 +151,9 @@ private:
 };
 
 milliseconds Duration(time_t sec, time_t usec) { return milliseconds(sec * 1000 + usec / 1000); }
+
+// The connection this worker thread is serving, for its handlers.
+thread_local const GuardedStream* t_stream = nullptr;
 
 }  // namespace
 
@@ -214,8 +217,11 @@ void GuardedServer::Release(const std::string& address) {
     if (--m_open[address] == 0) m_open.erase(address);
 }
 
+bool GuardedServer::ClientConnected() { return t_stream && t_stream->IsAlive(); }
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
     GuardedStream stream(sock, m_wake[0], m_limits.requestDeadline, Duration(write_timeout_sec_, write_timeout_usec_));
+    t_stream = &stream;
     std::string address;
     int port = 0;
     stream.get_remote_ip_and_port(address, port);
@@ -243,6 +249,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
             if (!ok || clientCloses || bodyRefused) break;
         }
     }
+    t_stream = nullptr;
     ::shutdown(sock, SHUT_RDWR);
     close(sock);
     return true;

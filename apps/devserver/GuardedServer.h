@@ -30,6 +30,9 @@ public:
     int Bind(const std::string& host, int port);
     // Wakes every connection that waits for a client and stops the listener.
     void Shutdown();
+    // From a handler: the client of the request being handled on this thread
+    // has not closed its side of the connection.
+    static bool ClientConnected();
 
 private:
     bool process_and_close_socket(socket_t sock) override;

@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: preflight-devserver --root DIR [options]
 
-Serves DIR over HTTP on 127.0.0.1 (GET, HEAD, single byte ranges) and answers
+Serves DIR over HTTP on 127.0.0.1 (GET, HEAD, single byte ranges guarded by
+If-Range against each file's ETag and Last-Modified) and answers
 the address service's lookup. Prints "preflight-devserver listening on
 http://127.0.0.1:PORT" once ready and runs until SIGINT or SIGTERM.
 
@@ -34,8 +35,12 @@ Options (each also as --option=VALUE):
   --fault PATTERN:KIND[=N][,KIND=N...]
                          inject a fault into requests whose path matches the
                          glob PATTERN (repeatable; the first match applies).
-                         Kinds: delay=MS, status=CODE, drop-after=N,
-                         stall-after=N, fail-first=N
+                         Kinds: delay=MS, status=CODE, drop-after=N
+                         (close after N body bytes), stall-after=N (send
+                         N body bytes, then nothing, the connection kept
+                         open), fail-first=N, hang (take the request and
+                         never answer), endless (a chunked body that
+                         never ends)
   --verbose              log each answered request on stderr
   --help                 show this text
 )";

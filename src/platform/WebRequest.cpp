@@ -85,7 +85,10 @@ std::unique_ptr<WebRequest> WebRequest::GetLocal(std::string path) {
     return std::unique_ptr<WebRequest>(new WebRequest(Method::GetLocal, std::move(path)));
 }
 
-WebRequest::WebRequest(Method method, std::string url) : m_method(method), m_strUrl(std::move(url)) {}
+WebRequest::WebRequest(Method method, std::string url)
+    : m_method(method),
+      m_strUrl(std::move(url)),
+      m_nMaxBodyBytes(method == Method::GetLocal ? 0 : kDefaultMaxBodyBytes) {}
 
 WebRequest::~WebRequest() {
     if (m_operation) m_operation->m_request = nullptr;
@@ -124,6 +127,11 @@ void WebRequest::SetReceiveHandler(ReceiveHandler handler) {
 void WebRequest::SetTimeout(int seconds) {
     RequireUnsent("SetTimeout");
     m_nTimeout = std::max(seconds, 0);
+}
+
+void WebRequest::SetMaxBodyBytes(std::uint64_t bytes) {
+    RequireUnsent("SetMaxBodyBytes");
+    m_nMaxBodyBytes = bytes;
 }
 
 std::shared_ptr<WebRequestOperation> WebRequest::Send() {
@@ -169,7 +177,13 @@ std::string WebRequest::ResponseHeader(std::string_view name) const {
 
 void WebRequest::Deliver(TransferEvent& event) {
     switch (event.kind) {
-        case TransferEvent::Kind::Headers: TakeAnswer(event); break;
+        case TransferEvent::Kind::Headers:
+            TakeAnswer(event);
+            // An announced length over the limit ends the request before its body.
+            if (m_method != Method::Head && m_nContentLength > 0) {
+                OverLimit(static_cast<std::uint64_t>(m_nContentLength));
+            }
+            break;
         case TransferEvent::Kind::Data: Receive(event.data); break;
         case TransferEvent::Kind::End:
             TakeAnswer(event);
@@ -188,6 +202,7 @@ void WebRequest::TakeAnswer(TransferEvent& event) {
 void WebRequest::Receive(const std::vector<std::uint8_t>& data) {
     m_nDownloadedBytes += data.size();
     if (!m_receiveHandler) {
+        if (OverLimit(m_arrData.size() + data.size())) return;
         m_arrData.insert(m_arrData.end(), data.begin(), data.end());
     } else if (m_nResponseCode < 400) {
         bool accepted = false;
@@ -205,6 +220,12 @@ void WebRequest::Receive(const std::vector<std::uint8_t>& data) {
         }
     }
     m_operation->Report(DownloadProgress());
+}
+
+bool WebRequest::OverLimit(std::uint64_t bytes) {
+    if (m_receiveHandler || m_nMaxBodyBytes == 0 || bytes <= m_nMaxBodyBytes) return false;
+    Fail("Body too large: more than " + std::to_string(m_nMaxBodyBytes) + " bytes");
+    return true;
 }
 
 void WebRequest::Fail(std::string error) {

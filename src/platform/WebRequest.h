@@ -88,6 +88,15 @@ public:
     // (0: no limit). Local reads have no limit.
     void SetTimeout(int seconds);
     int Timeout() const { return m_nTimeout; }
+    // Before Send: a body kept in memory (no receive handler) that would pass
+    // `bytes` ends the request with "Body too large: more than N bytes", as
+    // soon as the announced length or the bytes received say so (0: no
+    // limit). A network request keeps at most kDefaultMaxBodyBytes unless
+    // told otherwise; a local read of the build's own files has no limit.
+    void SetMaxBodyBytes(std::uint64_t bytes);
+    std::uint64_t MaxBodyBytes() const { return m_nMaxBodyBytes; }
+
+    static constexpr std::uint64_t kDefaultMaxBodyBytes = 4u << 20;
 
     // Starts the transfer once; a second call throws std::logic_error.
     std::shared_ptr<WebRequestOperation> Send();
@@ -98,8 +107,9 @@ public:
     bool IsDone() const { return m_bDone; }
     // Empty on success. Otherwise the refused address (see Get and
     // GetLocal), the network error text, the file error text, "Request
-    // aborted", the receive handler's refusal, or for an HTTP status of 400
-    // or above the status line ("HTTP/1.1 404 Not Found").
+    // aborted", the receive handler's refusal, the size limit's text (see
+    // SetMaxBodyBytes), or for an HTTP status of 400 or above the status
+    // line ("HTTP/1.1 404 Not Found").
     const std::string& Error() const { return m_strError; }
     // HTTP status of the final answer (after redirects); 0 before it arrives
     // or when none came. Local reads answer 200, or 206 when a range was
@@ -131,6 +141,8 @@ private:
     // Status, length and headers of the answer.
     void TakeAnswer(detail::TransferEvent& event);
     void Receive(const std::vector<std::uint8_t>& data);
+    // True (and the request failed) when `bytes` held in memory pass the limit.
+    bool OverLimit(std::uint64_t bytes);
     // Ends the request with `error`, cancelling its transfer.
     void Fail(std::string error);
     // Marks the request done and completes its operation; the request may be
@@ -143,6 +155,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_requestHeaders;
     ReceiveHandler m_receiveHandler;
     int m_nTimeout = 0;
+    std::uint64_t m_nMaxBodyBytes;
 
     std::shared_ptr<WebRequestOperation> m_operation;
     std::uint64_t m_nTransferId = 0;  // 0: not running

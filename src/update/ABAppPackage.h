@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "update/IDownloadUnit.h"
-
 class ABAppPackage {
 public:
     // The text after the address's last "/" (the whole address without one).
@@ -17,12 +15,10 @@ public:
 
     // True when the record announces an MD5 (empty or "null" announce none).
     static bool HasMD5(std::string_view szFileMD5);
-    // None when the file's MD5 equals the announced one (any letter case) or
-    // none is announced; otherwise the file is deleted and the error is returned.
-    static std::optional<std::string> Verify(const std::string& szLocalPath, std::string_view szFileMD5);
-
-    // A completion that runs Verify on a download finished without error and
-    // hands the verdict on to fnCompleted.
-    static OnSingleDownload_WriteCompleted Verified(std::string szLocalPath, std::string szFileMD5,
-                                                    OnSingleDownload_WriteCompleted fnCompleted);
+    // The verdict on a finished package whose MD5 came out as `szActualMD5`
+    // (none: the file could not be read): none when it equals the announced
+    // one (any letter case) or none is announced; otherwise the file is
+    // deleted and the error is returned.
+    static std::optional<std::string> Verify(const std::string& szLocalPath, std::string_view szFileMD5,
+                                             const std::optional<std::string>& szActualMD5);
 };

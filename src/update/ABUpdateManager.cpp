@@ -14,7 +14,6 @@
 #include "platform/StringUtil.h"
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLInfo_BaseStatic.h"
-#include "update/ABAppPackage.h"
 #include "update/ABResVersions.h"
 #include "update/ABZipExtract.h"
 #include "update/ALCommonUtility.h"
@@ -285,9 +284,8 @@ void ABUpdateManager::StartUpdateApp(const std::string& szRemotePath, const std:
                                      OnDownload_Error _fnError, const std::string& szFileMD5) {
     platform::Console::Log("##StartUpdateApp szRemotePath = " + strutil::Quote(szRemotePath) +
                            ",szLocalPath = " + strutil::Quote(szLocalPath));
-    m_Download.DownLoadByEngineWebRequest(szRemotePath, szLocalPath, std::move(fnProgerss),
-                                          ABAppPackage::Verified(szLocalPath, szFileMD5, std::move(fnCompleted)),
-                                          std::move(_fnError));
+    m_Download.DownLoadByEngineWebRequest(szRemotePath, szLocalPath, std::move(fnProgerss), std::move(fnCompleted),
+                                          std::move(_fnError), {}, szFileMD5);
 }
 
 // ---- end of application package update ----

@@ -80,10 +80,11 @@ bool ALDownload::Download(const std::vector<std::string>& arrRemoteUrl, const st
 void ALDownload::DownLoadByEngineWebRequest(const std::string& szRemoteUrl, const std::string& szLocalPath,
                                             OnDownload_ProgressEx fnProgressEx,
                                             OnSingleDownload_WriteCompleted fnWriteCompleted,
-                                            OnDownload_Error fnError, std::any paramObj) {
+                                            OnDownload_Error fnError, std::any paramObj, std::string szFileMD5) {
     auto unit = std::make_unique<SingleUWRDownloadUnit>();
     unit->m_szRemoteUrl = szRemoteUrl;
     unit->m_szLocalPath = szLocalPath;
+    unit->m_szFileMD5 = std::move(szFileMD5);
     unit->m_fnProgressEx = std::move(fnProgressEx);
     unit->m_fnWriteCompleted = std::move(fnWriteCompleted);
     unit->m_fnError = std::move(fnError);

@@ -1,7 +1,10 @@
 #pragma once
 // ALDownload: the download front. It queues download units and runs at most
 // five at a time; the owner calls Update once per frame, and every callback
-// of its units is made from inside Update or Cleanup.
+// of its units is made from inside Update or Cleanup. Every unit gives up a
+// request that receives nothing for 30 seconds (DownloadStallWatch); a body
+// read into memory is held to the web request's size limit, and one for a
+// file streams to disk as it arrives.
 
 #include <list>
 #include <memory>
@@ -34,11 +37,13 @@ public:
     // first overload fetches an address; never for addresses from outside input.
     void ReadBuildFile(const std::string& szPath, OnDownload_Progress fnProgress,
                        OnSingleDownload_NormalCompleted fnNormalCompleted, std::any paramObj = {});
-    // The resumable unit, streamed to `szLocalPath`.
+    // The resumable unit, streamed to `szLocalPath`. With `szFileMD5`
+    // announced (ABAppPackage::HasMD5), the file is hashed as it arrives and
+    // a finished file that differs is deleted and completes with an error.
     void DownLoadByEngineWebRequest(const std::string& szRemoteUrl, const std::string& szLocalPath,
                                     OnDownload_ProgressEx fnProgressEx,
                                     OnSingleDownload_WriteCompleted fnWriteCompleted, OnDownload_Error fnError,
-                                    std::any paramObj = {});
+                                    std::any paramObj = {}, std::string szFileMD5 = {});
 
     // Ends completed units, advances the others, then starts waiting units
     // into the free places.

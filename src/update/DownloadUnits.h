@@ -1,8 +1,11 @@
 #pragma once
-// The in-memory download units: SingleDownloadUnit (one address) and
-// MultiDownloadUnit (several addresses one after another), each read whole
-// into memory and handed over as bytes or written to files.
+// The simple download units: SingleDownloadUnit (one address) and
+// MultiDownloadUnit (several addresses one after another). A body for memory
+// is kept whole (within the web request's size limit) and handed over as
+// bytes; a body for a file streams to a side file as it arrives, which
+// replaces the file once the unit completes. DownloadFile is that side file.
 
+#include <cstdio>
 #include <memory>
 
 #include "update/IDownloadUnit.h"
@@ -11,10 +14,41 @@ namespace platform {
 class WebRequest;
 }
 
-// Writes `bytes` to `szPath` (creating its folder) through a side file that
-// replaces the target only once complete, so a failed write leaves the old
-// file as it was. Returns the failure's text, or none.
-std::optional<std::string> WriteDownloadedFile(const std::string& szPath, const DownloadBytes& bytes);
+// The side file "<target>.dlpart" a download writes as its bytes arrive. It
+// is created (with its folder) at the first byte, starts empty again for
+// each attempt, and replaces the target only at Commit, so a failed or
+// cancelled download leaves the old target as it was. Main thread only.
+class DownloadFile {
+public:
+    explicit DownloadFile(std::string szPath);
+    ~DownloadFile();  // Discard()
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+
+    // Appends to the side file; false, with Error() set, when it cannot be
+    // created or written (a full disk shows here, while downloading).
+    bool Write(const std::uint8_t* data, std::size_t size);
+    // A new attempt: what the last one wrote is dropped.
+    void Restart() { Discard(); }
+    // Renames the complete side file over the target (an empty body makes an
+    // empty file); false, with Error() set, when it cannot.
+    bool Commit();
+    // Closes and deletes the side file, if any.
+    void Discard();
+
+    // Empty until a write failed; then the failure with the path and the
+    // system's reason.
+    const std::string& Error() const { return m_szError; }
+
+private:
+    bool Open();
+    bool Fail(const std::string& what, const std::string& reason);
+
+    std::string m_szPath;
+    std::string m_szSidePath;
+    std::FILE* m_file = nullptr;
+    std::string m_szError;
+};
 
 class SingleDownloadUnit final : public IDownloadUnit {
 public:
@@ -29,6 +63,9 @@ public:
     bool IsNeedRepeat() const override;
     std::string GetError() const override;
     void Dispose() override;
+    // A file that cannot be written ends the unit at once: another request
+    // would meet the same disk.
+    bool IsCompleted() const override { return WriteFailed() || IDownloadUnit::IsCompleted(); }
 
     std::string m_szRemoteUrl;
     std::optional<std::string> m_szLocalPath;  // none: read into memory
@@ -40,7 +77,11 @@ public:
     std::any m_ParamObj;
 
 private:
+    bool WriteFailed() const { return m_file && !m_file->Error().empty(); }
+
     std::unique_ptr<platform::WebRequest> m_WWW;
+    std::unique_ptr<DownloadFile> m_file;  // set for a download to a file
+    DownloadStallWatch m_stall;
 };
 
 class MultiDownloadUnit final : public IDownloadUnit {
@@ -56,9 +97,11 @@ public:
     bool IsNeedRepeat() const override;
     std::string GetError() const override;
     void Dispose() override;
+    bool IsCompleted() const override { return WriteFailed() || IDownloadUnit::IsCompleted(); }
 
     std::vector<std::string> m_arrRemoteUrl;
-    std::optional<std::vector<std::string>> m_arrLocalPath;  // none: read into memory
+    // None: read into memory; otherwise one path per address.
+    std::optional<std::vector<std::string>> m_arrLocalPath;
     OnDownload_Progress m_fnProgress;
     OnMultiDownload_WriteCompleted m_fnWriteCompleted;
     OnMultiDownload_NormalCompleted m_fnNormalCompleted;
@@ -67,6 +110,9 @@ public:
 private:
     // The address at the index, or the last one once the index has passed the end.
     std::string CurrentUrl() const;
+    // The side file of the current address; null for an in-memory read.
+    DownloadFile* CurrentFile() const;
+    bool WriteFailed() const;
     void ReportWrite();
 
     std::unique_ptr<platform::WebRequest> m_WWW;
@@ -74,4 +120,6 @@ private:
     int m_iDownloadIndex = -1;
     std::int64_t m_iBytesDownloaded = 0;
     std::vector<DownloadBytes> m_arrBytes;
+    std::vector<std::unique_ptr<DownloadFile>> m_arrFiles;  // one per address for a download to files
+    DownloadStallWatch m_stall;
 };

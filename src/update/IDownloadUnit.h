@@ -1,6 +1,7 @@
 #pragma once
 // IDownloadUnit: the polled download unit that ALDownload queues and runs,
-// and the callback types the units report through.
+// the callback types the units report through, and the stall rule every
+// unit applies to its running request.
 
 #include <any>
 #include <cstdint>
@@ -31,6 +32,26 @@ using OnMultiDownload_NormalCompleted = std::function<void(
 using OnMultiDownload_WriteCompleted =
     std::function<void(const std::vector<std::string>& arrRemoteUrl, const std::optional<std::string>& szFailedUrl,
                        const std::optional<std::string>& szError, const std::any& paramObj)>;
+
+// The stall rule of every unit: a request that has received no byte for 30
+// seconds of real time since it started or since its last byte has stalled,
+// and its unit gives it up as a failed request (and retries, as it would
+// after any other failure). Polled once per frame on the main thread.
+class DownloadStallWatch {
+public:
+    static constexpr double kStallSeconds = 30.0;
+    static constexpr const char* kStalledError = "No data received for 30 seconds";
+
+    // A new request starts: the clock runs from now.
+    void Restart();
+    // `nBytes`: the body bytes the running request has received so far. True
+    // once more than 30 seconds have passed without a new one.
+    bool Stalled(std::uint64_t nBytes);
+
+private:
+    std::uint64_t m_nBytes = 0;
+    double m_fLastDataTime = 0.0;
+};
 
 class IDownloadUnit {
 public:

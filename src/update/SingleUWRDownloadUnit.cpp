@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
+#include "foundation/Digest.h"
+#include "platform/StringUtil.h"
 #include "platform/Time.h"
 #include "platform/WebRequest.h"
+#include "update/ABAppPackage.h"
 
 namespace fs = std::filesystem;
 
@@ -24,22 +31,152 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+// A validator names one version of the file only when it is strong: a weak
+// ETag ("W/...") may stay the same across changed bytes, so Last-Modified
+// stands in for it.
+std::string StrongValidator(const platform::WebRequest& request) {
+    const std::string etag = request.ResponseHeader("ETag");
+    if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
+    return request.ResponseHeader("Last-Modified");
+}
+
+std::string ReadValidator(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    return std::string(strutil::Trim(line));
+}
+
 }  // namespace
+
+// --- SingleUWRDownloadUnit::FileDigest --------------------------------------
+
+// The MD5 of the target file, hashed on a thread of its own as the file
+// grows: the unit says how far the file holds its final bytes, the thread
+// reads them back from disk (the system's cache, as they were just written)
+// and hashes them. The main thread never reads or hashes the file, and a
+// part already on disk from an earlier attempt or run is hashed once.
+class SingleUWRDownloadUnit::FileDigest {
+public:
+    explicit FileDigest(std::string szPath) : m_szPath(std::move(szPath)), m_thread([this] { Run(); }) {}
+    ~FileDigest() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bStop = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+    FileDigest(const FileDigest&) = delete;
+    FileDigest& operator=(const FileDigest&) = delete;
+
+    // Bytes [0, nEnd) of the file are final.
+    void Advance(std::int64_t nEnd) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_nEnd = std::max(m_nEnd, nEnd);
+        }
+        m_cv.notify_one();
+    }
+    // The file is written again from its first byte: what was hashed is dropped.
+    void Rewind() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_nGeneration;
+            m_nEnd = m_nHashed = 0;
+            m_bFinal = m_bReady = false;
+            m_szHex.reset();
+        }
+        m_cv.notify_one();
+    }
+    // The file is complete at `nLength` bytes.
+    void Finish(std::int64_t nLength) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_nEnd = nLength;
+            m_bFinal = true;
+        }
+        m_cv.notify_one();
+    }
+    // True once the complete file is hashed, or could not be read.
+    bool Ready() {
+        std::lock_guard lock(m_mutex);
+        return m_bReady;
+    }
+    // After Ready: the digest, or none when the file could not be read.
+    std::optional<std::string> Hex() {
+        std::lock_guard lock(m_mutex);
+        return m_szHex;
+    }
+
+private:
+    static constexpr std::size_t kSlice = 1u << 20;
+
+    bool HasWork() const { return !m_bReady && (m_nHashed < m_nEnd || m_bFinal); }
+
+    void Run() {
+        auto md5 = std::make_unique<digest::Md5Stream>();
+        unsigned generation = 0;
+        std::vector<std::uint8_t> buffer(kSlice);
+        int fd = -1;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [&] { return m_bStop || generation != m_nGeneration || HasWork(); });
+            if (m_bStop) break;
+            if (generation != m_nGeneration) {
+                generation = m_nGeneration;
+                md5 = std::make_unique<digest::Md5Stream>();
+                continue;
+            }
+            if (m_nHashed == m_nEnd) {
+                m_szHex = md5->FinalHex();
+                m_bReady = true;
+                continue;
+            }
+            const std::int64_t from = m_nHashed;
+            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(kSlice, m_nEnd - from));
+            lock.unlock();
+            if (fd < 0) fd = ::open(m_szPath.c_str(), O_RDONLY | O_CLOEXEC);
+            const ssize_t got = fd < 0 ? -1 : ::pread(fd, buffer.data(), count, from);
+            if (got > 0) md5->Update(buffer.data(), static_cast<std::size_t>(got));
+            lock.lock();
+            if (generation != m_nGeneration) continue;  // these bytes were replaced meanwhile
+            if (got <= 0) {
+                m_bReady = true;  // unreadable: no digest
+                continue;
+            }
+            m_nHashed += got;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+    const std::string m_szPath;
+    std::mutex m_mutex;  // guards the fields below
+    std::condition_variable m_cv;
+    unsigned m_nGeneration = 0;
+    std::int64_t m_nEnd = 0;
+    std::int64_t m_nHashed = 0;
+    bool m_bFinal = false;
+    bool m_bReady = false;
+    bool m_bStop = false;
+    std::optional<std::string> m_szHex;
+    std::thread m_thread;  // last: it starts once the fields above exist
+};
 
 // --- FileDownloadHandler ----------------------------------------------------
 
 FileDownloadHandler::FileDownloadHandler(const platform::WebRequest* request, std::int64_t nOffset,
-                                         ReceiveData receive, RestartFromZero restart)
-    : offset(nOffset), m_request(request), dgReceiveData(std::move(receive)), m_dgRestart(std::move(restart)) {}
+                                         ReceiveData receive, AnswerArrived answer)
+    : offset(nOffset), m_request(request), dgReceiveData(std::move(receive)), m_dgAnswer(std::move(answer)) {}
 
 void FileDownloadHandler::ReceiveContentLength() {
     m_bRecvLength = true;
-    // A server that ignores the range sends the file from its first byte;
-    // appending that at the resume offset would corrupt the file.
-    if (offset > 0 && m_request->ResponseCode() != 206) {
-        offset = 0;
-        m_dgRestart();
-    }
+    // A server that ignores the range, or whose file changed since the part
+    // on disk (If-Range), sends the file from its first byte; appending that
+    // at the resume offset would corrupt the file.
+    const bool fromZero = offset > 0 && m_request->ResponseCode() != 206;
+    if (fromZero) offset = 0;
+    m_dgAnswer(fromZero);
     const std::int64_t contentLength = m_request->ContentLength();
     length = contentLength >= 0 ? contentLength + offset : 0;
 }
@@ -60,7 +197,10 @@ SingleUWRDownloadUnit::SingleUWRDownloadUnit() : m_byBuffer(kBufferSize) {}
 
 SingleUWRDownloadUnit::~SingleUWRDownloadUnit() { Dispose(); }
 
-void SingleUWRDownloadUnit::Start() { Repeat(); }
+void SingleUWRDownloadUnit::Start() {
+    if (ABAppPackage::HasMD5(m_szFileMD5)) m_digest = std::make_unique<FileDigest>(m_szLocalPath);
+    Repeat();
+}
 
 void SingleUWRDownloadUnit::Repeat() {
     m_bIsTrying = false;
@@ -82,6 +222,7 @@ void SingleUWRDownloadUnit::Repeat() {
         return;
     }
     SetFlushMarks(m_nWriteFile);
+    if (m_digest) m_digest->Advance(m_nWriteFile);
     SendRequest();
 }
 
@@ -100,25 +241,50 @@ void SingleUWRDownloadUnit::SendRequest() {
     try {
         auto request = platform::WebRequest::Get(GetTimeStampUrl(m_szRemoteUrl));
         request->SetRequestHeader("Range", "bytes=" + std::to_string(m_nWriteFile) + "-");
+        // The part on disk is continued only if the server still has the
+        // version it came from; otherwise it answers with the whole file.
+        if (m_nWriteFile > 0) {
+            const std::string validator = ReadValidator(ValidatorPath(m_szLocalPath));
+            if (!validator.empty()) request->SetRequestHeader("If-Range", validator);
+        }
         request->SetReceiveHandler(FileDownloadHandler(
             request.get(), m_nWriteFile,
             [this](const std::uint8_t* data, std::size_t count, float fProgress) {
                 return ReceiveData(data, count, fProgress);
             },
-            [this] { RestartFromZero(); }));
+            [this](bool bFromZero) { OnAnswer(bFromZero); }));
         m_sAO = request->Send();
         m_sWebRequest = std::move(request);
         // The stall clock runs from the start, so a server that never sends a
         // byte is given up on too.
-        m_fRecvDataTime = RealNow();
+        m_stall.Restart();
     } catch (const std::exception& e) {
         m_szError = e.what();
         ReleaseRequest();
     }
 }
 
+void SingleUWRDownloadUnit::OnAnswer(bool bFromZero) {
+    if (bFromZero) RestartFromZero();
+    // Bytes from the first one on come from this answer: its validator is
+    // the one a later resume must name. A resumed answer keeps the one kept.
+    if (m_nWriteFile == 0) KeepValidator();
+}
+
+void SingleUWRDownloadUnit::KeepValidator() {
+    const std::string path = ValidatorPath(m_szLocalPath);
+    const std::string validator = StrongValidator(*m_sWebRequest);
+    std::error_code ec;
+    if (!validator.empty()) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << validator << '\n';
+        if (out.flush()) return;
+    }
+    // Without a validator a later resume asks by Range alone, as for a server that gives none.
+    fs::remove(path, ec);
+}
+
 bool SingleUWRDownloadUnit::ReceiveData(const std::uint8_t* data, std::size_t count, float fProgress) {
-    m_fRecvDataTime = RealNow();
     m_fDownloadProgress = fProgress;
     while (count > 0) {
         const std::size_t chunk = std::min(count, m_byBuffer.size() - m_nBuffered);
@@ -171,16 +337,24 @@ void SingleUWRDownloadUnit::RestartFromZero() {
     m_nBuffered = 0;
     m_nWriteFile = 0;
     SetFlushMarks(0);
-    if (::fseeko(m_fileStream, 0, SEEK_SET) != 0) m_szError = ErrnoText("Cannot seek file", m_szLocalPath);
+    if (m_digest) m_digest->Rewind();
+    // Emptied at once: a run cut short now must not find the old bytes
+    // behind the new ones and resume after them.
+    if (std::fflush(m_fileStream) != 0 || ::ftruncate(::fileno(m_fileStream), 0) != 0 ||
+        ::fseeko(m_fileStream, 0, SEEK_SET) != 0) {
+        m_szError = ErrnoText("Cannot rewrite file", m_szLocalPath);
+    }
 }
 
 bool SingleUWRDownloadUnit::WriteBuffer() {
     if (m_nBuffered == 0 || !m_fileStream) return true;
     const std::size_t written = std::fwrite(m_byBuffer.data(), 1, m_nBuffered, m_fileStream);
-    const bool ok = written == m_nBuffered;
+    const bool ok = written == m_nBuffered && std::fflush(m_fileStream) == 0;
     if (!ok) {
         m_szError = ErrnoText("Cannot write file", m_szLocalPath);
         m_nWriteFile -= static_cast<std::int64_t>(m_nBuffered - written);
+    } else if (m_digest) {
+        m_digest->Advance(m_nWriteFile);  // on its way to the device, and readable by the digest
     }
     m_nBuffered = 0;
     return ok;
@@ -197,11 +371,34 @@ void SingleUWRDownloadUnit::CompleteContent() {
         return;
     }
     m_fDownloadProgress = 1.0f;
+    ReleaseRequest();
+    ReleaseFile();
+    m_bContentDone = true;
+    if (m_digest) m_digest->Finish(m_nWriteFile);
+    FinishWhenHashed();
+}
+
+void SingleUWRDownloadUnit::FinishWhenHashed() {
+    if (!m_digest) {
+        m_bDone = true;
+        return;
+    }
+    if (!m_digest->Ready()) return;
+    m_szCheckError = ABAppPackage::Verify(m_szLocalPath, m_szFileMD5, m_digest->Hex());
+    if (m_szCheckError) {
+        std::error_code ec;
+        fs::remove(ValidatorPath(m_szLocalPath), ec);
+    }
+    m_digest.reset();
     m_bDone = true;
 }
 
 void SingleUWRDownloadUnit::Update() {
     if (m_bIsTrying || m_bDone) return;
+    if (m_bContentDone) {
+        FinishWhenHashed();
+        return;
+    }
     if (!m_sWebRequest) {
         TryRepeat();
         return;
@@ -213,8 +410,7 @@ void SingleUWRDownloadUnit::Update() {
         if (m_sWebRequest) CompleteContent();
         return;
     }
-    if (now - m_fRecvDataTime > kStallSeconds) {
-        m_fRecvDataTime = now;
+    if (!failed && m_stall.Stalled(m_sWebRequest->DownloadedBytes())) {
         TryRepeat();
         return;
     }
@@ -255,13 +451,14 @@ void SingleUWRDownloadUnit::End() {
     if (!m_bDone) m_szError = "Break";
     Dispose();
     if (m_fnWriteCompleted) {
-        m_fnWriteCompleted(m_szRemoteUrl, m_bDone ? std::nullopt : std::optional<std::string>("Break"), m_ParamObj);
+        m_fnWriteCompleted(m_szRemoteUrl, m_bDone ? m_szCheckError : std::optional<std::string>("Break"), m_ParamObj);
     }
 }
 
 void SingleUWRDownloadUnit::Dispose() {
     ReleaseRequest();
     ReleaseFile();
+    m_digest.reset();
 }
 
 void SingleUWRDownloadUnit::ReleaseRequest() {

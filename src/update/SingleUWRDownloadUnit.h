@@ -1,7 +1,8 @@
 #pragma once
 // SingleUWRDownloadUnit: one large file streamed straight to disk, resumable
-// across attempts and restarts with a "Range" request, restarted when data
-// stops for 30 seconds; and FileDownloadHandler, its receive handler.
+// across attempts and restarts with a "Range" request guarded by "If-Range",
+// restarted when data stops for 30 seconds, and checked against an announced
+// MD5 hashed as it arrives; and FileDownloadHandler, its receive handler.
 
 #include <cstdio>
 #include <memory>
@@ -18,11 +19,13 @@ class WebRequestOperation;
 class FileDownloadHandler {
 public:
     using ReceiveData = std::function<bool(const std::uint8_t* data, std::size_t count, float fProgress)>;
-    // The server sent the whole file although a range was asked for.
-    using RestartFromZero = std::function<void()>;
+    // The answer's headers arrived, before its first data. `bFromZero`: it
+    // holds the whole file although a range was asked for (the server
+    // ignores ranges, or the file changed since the part on disk).
+    using AnswerArrived = std::function<void(bool bFromZero)>;
 
     FileDownloadHandler(const platform::WebRequest* request, std::int64_t nOffset, ReceiveData dgReceiveData,
-                        RestartFromZero dgRestart);
+                        AnswerArrived dgAnswer);
 
     // The request's receive handler; false refuses the data and stops the request.
     bool operator()(const std::uint8_t* data, std::size_t count);
@@ -35,7 +38,7 @@ private:
 
     const platform::WebRequest* m_request;
     ReceiveData dgReceiveData;
-    RestartFromZero m_dgRestart;
+    AnswerArrived m_dgAnswer;
     bool m_bRecvLength = false;
 };
 
@@ -43,7 +46,6 @@ class SingleUWRDownloadUnit final : public IDownloadUnit {
 public:
     static constexpr std::size_t kBufferSize = 1048576;
     static constexpr std::int64_t conSaveLen = 5242880;
-    static constexpr double kStallSeconds = 30.0;
     static constexpr double kRetryDelaySeconds = 0.5;
     static constexpr int kMaxFailedAttempts = 99999;
 
@@ -60,19 +62,33 @@ public:
     void Dispose() override;
     bool IsCompleted() const override { return m_bDone; }
 
+    // The file beside the target that keeps the validator (ETag, else
+    // Last-Modified) of the answer its bytes came from.
+    static std::string ValidatorPath(const std::string& szLocalPath) { return szLocalPath + ".validator"; }
+
     std::string m_szRemoteUrl;
     std::string m_szLocalPath;
+    // The MD5 the finished file must have (ABAppPackage::HasMD5); a file
+    // that differs is deleted and completes with an error instead.
+    std::string m_szFileMD5;
     OnDownload_ProgressEx m_fnProgressEx;
     OnSingleDownload_WriteCompleted m_fnWriteCompleted;
     OnDownload_Error m_fnError;
     std::any m_ParamObj;
 
 private:
+    class FileDigest;
+
     bool OpenFile();
     void SendRequest();
+    void OnAnswer(bool bFromZero);
+    // Keeps the running answer's validator beside the file, or none.
+    void KeepValidator();
     bool ReceiveData(const std::uint8_t* data, std::size_t count, float fProgress);
     void RestartFromZero();
     void CompleteContent();
+    // Completes the unit once the digest has caught up with the finished file.
+    void FinishWhenHashed();
     void TryRepeat();
     // Writes the buffered bytes to the file; on a failed write the offset
     // steps back to what the file really holds.
@@ -96,7 +112,10 @@ private:
     std::int64_t m_nSaveLen = 0;
     std::int64_t m_nSyncedTo = 0;   // file offset up to which the device holds the data
     std::int64_t m_nFlushMark = 0;  // offset of the last 5 MiB mark
-    double m_fRecvDataTime = 0.0;
+    DownloadStallWatch m_stall;
     bool m_bIsTrying = false;
     double m_fTryRepeatTime = 0.0;
+    std::unique_ptr<FileDigest> m_digest;  // set while an MD5 is announced
+    bool m_bContentDone = false;           // every byte is on disk; the digest may still be behind
+    std::optional<std::string> m_szCheckError;
 };

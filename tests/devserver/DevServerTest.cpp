@@ -261,13 +261,16 @@ TEST_F(DevServerTest, FaultRulesParseFromText) {
     EXPECT_EQ(ParseFaultRule("/x:stall-after").stallAfter, 0u);
     EXPECT_EQ(ParseFaultRule("/x:fail-first").failFirst, 1);
     EXPECT_EQ(ParseFaultRule("/a:b:delay=1").pattern, "/a:b");
+    EXPECT_TRUE(ParseFaultRule("/x:hang").hang);
+    EXPECT_TRUE(ParseFaultRule("/x:delay=5,endless").endless);
 
     EXPECT_TRUE(rule.Matches("/ab_ad/Res/2.0.zip"));
     EXPECT_TRUE(rule.Matches("/ab_ad/Res/sub/2.0.zip"));
     EXPECT_FALSE(rule.Matches("/ab_ad/Res/2.0.txt"));
 
     for (const char* bad : {"/x", ":delay=1", "/x:", "/x:delay", "/x:delay=ab", "/x:delay=-1", "/x:status=200",
-                            "/x:bogus=1", "/x:delay=1,", "/x:drop-after=1,stall-after=2"}) {
+                            "/x:bogus=1", "/x:delay=1,", "/x:drop-after=1,stall-after=2", "/x:hang=1",
+                            "/x:endless=0", "/x:hang,endless", "/x:stall-after=5,hang", "/x:drop-after,endless"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseFaultRule(bad), std::invalid_argument);
     }
@@ -337,11 +340,101 @@ TEST_F(DevServerTest, DropAndStallCutTheBodyAfterNBytes) {
     EXPECT_EQ(resumed->body, m_zipBytes.substr(950));
 }
 
+// A held request sends nothing at all, not even a status line, and frees its
+// connection once the client gives up: more clients than one address may
+// hold at once each reach the server in turn.
+TEST_F(DevServerTest, HangTakesTheRequestAndNeverAnswers) {
+    DevServerOptions options;
+    options.faults = {ParseFaultRule(std::string(kIni) + ":hang")};
+    options.limits.connectionsPerAddress = 2;
+    Serve(std::move(options));
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        bool answered = false;
+        httplib::Client client = Client();
+        client.set_read_timeout(0, 100'000);
+        const auto res = client.Get(
+            kIni, [&](const httplib::Response&) { return answered = true; },
+            [&](const char*, std::size_t) { return answered = true; });
+        EXPECT_FALSE(res);
+        EXPECT_EQ(res.error(), httplib::Error::Read);
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(m_server->RequestCount(kIni), i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the server sees the client go
+    }
+}
+
+TEST_F(DevServerTest, EndlessSendsAChunkedBodyThatNeverEnds) {
+    Serve(std::string(kIni) + ":endless");
+    std::string encoding;
+    int status = 0;
+    std::size_t received = 0;
+    const auto res = Client().Get(
+        kIni,
+        [&](const httplib::Response& answer) {
+            status = answer.status;
+            encoding = answer.get_header_value("Transfer-Encoding");
+            return true;
+        },
+        [&](const char*, std::size_t size) { return (received += size) < (8u << 20); });
+    EXPECT_FALSE(res);
+    EXPECT_EQ(res.error(), httplib::Error::Canceled);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(encoding, "chunked");
+    EXPECT_GE(received, 8u << 20);
+}
+
+// Each file answers with its ETag and Last-Modified; a range guarded by
+// If-Range is served only while the condition names the file as it is now.
+TEST_F(DevServerTest, IfRangeServesTheRangeOnlyForTheSameVersion) {
+    Serve();
+    const auto first = Client().Get(kIni);
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    const std::string lastModified = first->get_header_value("Last-Modified");
+    EXPECT_EQ(etag.front(), '"');
+    EXPECT_EQ(etag.back(), '"');
+    EXPECT_NE(lastModified.find(" GMT"), std::string::npos) << lastModified;
+
+    const auto ranged = [&](const std::string& condition) {
+        httplib::Headers headers{{"Range", "bytes=6-"}};
+        if (!condition.empty()) headers.emplace("If-Range", condition);
+        return Client().Get(kIni, headers);
+    };
+    const struct {
+        std::string condition;
+        int status;
+        const char* body;
+    } rows[] = {
+        {etag, 206, "world"},
+        {lastModified, 206, "world"},
+        {"\"another\"", 200, "hello world"},
+        {"Thu, 01 Jan 1970 00:00:00 GMT", 200, "hello world"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.condition);
+        const auto res = ranged(row.condition);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, row.status);
+        EXPECT_EQ(res->body, row.body);
+    }
+
+    // The same size with other bytes is another version.
+    Write("root/Update.ini", "HELLO WORLD");
+    const auto replaced = ranged(etag);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->status, 200);
+    EXPECT_EQ(replaced->body, "HELLO WORLD");
+    EXPECT_NE(replaced->get_header_value("ETag"), etag);
+}
+
 TEST_F(DevServerTest, StopEndsStalledAndDelayedAnswersPromptly) {
     DevServerOptions options;
     options.faults = {ParseFaultRule(std::string(kZip) + ":stall-after=10"),
-                      ParseFaultRule(std::string(kIni) + ":delay=60000")};
+                      ParseFaultRule(std::string(kIni) + ":delay=60000"),
+                      ParseFaultRule("/held.txt:hang")};
     Serve(std::move(options));
+    auto heldClient = std::async(std::launch::async, [&] { return Client().Get("/held.txt"); });
     std::promise<void> stalled;
     auto stalledClient = std::async(std::launch::async, [&] {
         std::size_t received = 0;
@@ -353,11 +446,15 @@ TEST_F(DevServerTest, StopEndsStalledAndDelayedAnswersPromptly) {
     auto delayedClient = std::async(std::launch::async, [&] { return Client().Get(kIni); });
     ASSERT_EQ(stalled.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
     ASSERT_TRUE(WaitUntil([&] { return m_server->RequestCount(kIni) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->RequestCount("/held.txt") == 1; }));
 
     const auto start = Clock::now();
     m_server->Stop();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(stalledClient.get());
+    const auto held = heldClient.get();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 503);
     const auto delayed = delayedClient.get();
     ASSERT_TRUE(delayed);
     EXPECT_EQ(delayed->status, 503);

@@ -1,5 +1,6 @@
 // The download front against a real nginx serving a folder: plain files into
-// memory and onto disk, and a partial file resumed with a Range request.
+// memory and onto disk, a partial file resumed with a Range request, and a
+// resume guarded by If-Range when the file was replaced between two runs.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ALDownload.h"
+#include "update/SingleUWRDownloadUnit.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +129,54 @@ TEST_F(NginxRangeTest, ResumableUnitContinuesAPartialFileWithRange) {
     auto expected = served;
     expected[10] ^= 0xFF;
     EXPECT_EQ(ReadBytes(target), expected);
+}
+
+// A first run is ended part way; before the next one the file on the
+// server is left alone or replaced. The next run continues the part on disk
+// only while nginx still has the version it came from (If-Range with the
+// kept ETag), and otherwise takes the new file whole.
+TEST_F(NginxRangeTest, ResumableUnitNeverJoinsAPartToAReplacedFile) {
+    constexpr std::size_t kSize = 8 * 1024 * 1024;
+    const auto first = Serve("app.apk", kSize, 4);
+    ASSERT_TRUE(m_server->Start());
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "unchanged");
+        const std::string target = m_tmp / (replaced ? "local/replaced.apk" : "local/unchanged.apk");
+        float progress = 0.0f;
+        std::optional<std::string> error{"not called"};
+        int calls = 0;
+        const auto start = [&] {
+            m_download.DownLoadByEngineWebRequest(
+                m_server->Url("app.apk"), target, [&](float f, const std::any&) { progress = f; },
+                [&](const std::string&, const std::optional<std::string>& e, const std::any&) {
+                    ++calls;
+                    error = e;
+                },
+                [&](IDownloadUnit& unit) { ADD_FAILURE() << unit.GetError(); });
+        };
+        start();
+        // The first run ends once the file holds a few MiB.
+        ASSERT_TRUE(RunUntil([&] { return progress > 0.3f; }));
+        m_download.Cleanup();
+        ASSERT_EQ(calls, 1);
+        const std::uintmax_t part = std::filesystem::file_size(target);
+        ASSERT_GT(part, 2u * 1024 * 1024);
+        ASSERT_LT(part, kSize);
+        EXPECT_FALSE(testsupport::ReadText(SingleUWRDownloadUnit::ValidatorPath(target)).empty());
+
+        // A mark in the part on disk: a resume keeps it, a whole fetch does not.
+        auto local = ReadBytes(target);
+        local[10] ^= 0xFF;
+        WriteBytes(target, local);
+        auto expected = replaced ? Serve("app.apk", kSize + 33, 5) : first;
+        if (!replaced) expected[10] ^= 0xFF;
+
+        calls = 0;
+        start();
+        ASSERT_TRUE(RunUntil([&] { return calls == 1; }));
+        EXPECT_FALSE(error) << *error;
+        EXPECT_TRUE(ReadBytes(target) == expected) << "the file differs from what the server holds";
+    }
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ public:
                                          return true;
                                      });
         });
+        // A chunked answer without end, with no length to refuse it by.
+        m_server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+                static const std::string chunk(64u << 10, 'x');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         m_nPort = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         for (int i = 0; i < 1000 && !m_server.is_running(); ++i) std::this_thread::sleep_for(1ms);
@@ -363,6 +370,45 @@ TEST_F(WebRequestTest, ReceiveHandlerEndsTheRequestAndNeverSeesAnErrorBody) {
         EXPECT_EQ(calls, c.called ? 1 : 0);
     }
     EXPECT_TRUE(m_log.Has(LogType::Exception, "disk full"));
+}
+
+// A body kept in memory ends at its limit, whether the answer announces its
+// length or not; a body passed to a receive handler has none.
+TEST_F(WebRequestTest, BodyKeptInMemoryEndsAtItsSizeLimit) {
+    constexpr std::uint64_t kDefault = WebRequest::kDefaultMaxBodyBytes;
+    const std::string tooLarge = "Body too large: more than " + std::to_string(kDefault) + " bytes";
+    struct Case {
+        std::string path;
+        std::uint64_t limit;  // 0: the default
+        std::string error;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"/big", 0, tooLarge, 0},  // the announced length is refused before any byte is kept
+        {"/endless", 0, tooLarge, kDefault},
+        {"/text", 10, "Body too large: more than 10 bytes", 0},
+        {"/text", 11, "", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.limit));
+        auto request = WebRequest::Get(m_server.Url(c.path));
+        EXPECT_EQ(request->MaxBodyBytes(), kDefault);
+        if (c.limit) request->SetMaxBodyBytes(c.limit);
+        Run(*request);
+        EXPECT_EQ(request->Error(), c.error);
+        EXPECT_LE(request->Data().size(), c.kept);
+        if (c.error.empty()) {
+            EXPECT_EQ(request->Text(), "hello world");
+        }
+    }
+    EXPECT_EQ(WebRequest::GetLocal("/any")->MaxBodyBytes(), 0u);
+
+    std::uint64_t streamed = 0;
+    auto request = WebRequest::Get(m_server.Url("/endless"));
+    request->SetReceiveHandler([&](const std::uint8_t*, std::size_t size) { return (streamed += size) < 3 * kDefault; });
+    Run(*request);
+    EXPECT_EQ(request->Error(), "Receive handler refused the data");
+    EXPECT_GE(streamed, 3 * kDefault);
 }
 
 TEST_F(WebRequestTest, FramesKeepRunningWhileTheAnswerIsHeldBack) {

@@ -2,6 +2,7 @@
 // resume, the MD5 check before the installer, and the channel's entry point.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <memory>
@@ -76,6 +77,7 @@ protected:
     }
 
     std::string Target() const { return (m_dir.Path() / "cache" / "Apk" / "Game-1.2.0.apk").string(); }
+    httplib::Client Client() const { return httplib::Client("127.0.0.1", m_server->Port()); }
 
     std::string m_cache;
     std::string m_package = Package();
@@ -143,6 +145,51 @@ TEST_F(PackageUpdateTest, OnlyAMatchingOrUnannouncedMd5ReachesTheInstaller) {
         // A rejected package is gone, so the next start fetches it whole.
         EXPECT_EQ(fs::exists(Target()), row.installs);
         fs::remove(Target());
+    }
+}
+
+// The MD5 covers the whole file, the part on disk from an earlier run
+// included, and a file rewritten from its first byte (the server's copy
+// changed) is hashed afresh.
+TEST_F(PackageUpdateTest, AResumedPackageIsCheckedWithThePartAlreadyOnDisk) {
+    const struct {
+        const char* name;
+        bool damagedPart;
+        bool replacedOnServer;
+        bool installs;
+    } rows[] = {
+        {"sound part", false, false, true},
+        {"damaged part", true, false, false},
+        {"server copy replaced", true, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_host = std::make_shared<platform::DesktopAndroidHost>();
+        platform::AndroidHost::Set(m_host);
+        m_completions = 0;
+        // A part of the package from an earlier run, with the validator of the copy it came from.
+        const auto etag = Client().Get(kPackagePath)->get_header_value("ETag");
+        std::string part = m_package.substr(0, 120000);
+        if (row.damagedPart) part[5] ^= 0x55;
+        WriteText(Target(), part);
+        WriteText(Target() + ".validator", etag + "\n");
+        std::string served = m_package;
+        if (row.replacedOnServer) {
+            served[7] ^= 0x55;
+            WriteText(m_dir.Path() / "site" / "apk" / "Game-1.2.0.apk", served);
+        }
+        Record(digest::Md5Hex(served));
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(RunUntilCompleted());
+        EXPECT_EQ(m_error.has_value(), !row.installs);
+        EXPECT_EQ(m_host->InstallRequested(), row.installs);
+        if (row.installs) {
+            EXPECT_EQ(ReadText(Target()), served);
+        } else {
+            EXPECT_FALSE(fs::exists(Target()));
+        }
+        fs::remove(Target());
+        WriteText(m_dir.Path() / "site" / "apk" / "Game-1.2.0.apk", m_package);
     }
 }
 
