@@ -8,7 +8,7 @@
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "startup/CConfigSplit.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 template <class Derived>
 bool ChannelImp_ZEV_HybridPre<Derived>::m_bInit = false;

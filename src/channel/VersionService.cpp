@@ -17,7 +17,7 @@
 #include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

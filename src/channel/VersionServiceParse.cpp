@@ -9,7 +9,7 @@
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
 #include "foundation/IniComponent.h"
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 #include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
 

@@ -23,9 +23,9 @@
 #include "foundation/EM_AuditMode.h"
 #include "platform/Application.h"
 #include "platform/Math.h"
-#include "startup/EM_MultiAreaWorld.h"
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
+#include "foundation/EM_MultiAreaWorld.h"
+#include "foundation/emPlatformType.h"
+#include "foundation/EM_Language.h"
 
 // A log hook: receives the text of one record.
 using DGOnLog = std::function<void(const std::string&)>;

@@ -17,7 +17,7 @@
 #include "platform/Time.h"
 #include "startup/CConfigSplit.h"
 #include "tables/CFileMiddle.h"
-#include "update/PathJoin.h"
+#include "foundation/PathJoin.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
 #include "platform/Console.h"
-#include "startup/emPlatformType.h"
+#include "foundation/emPlatformType.h"
 #include "tables/CTBLInfoE.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/Object.h"
 #include "platform/Texture2D.h"
 #include "platform/WebRequest.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 CAppGameTexture* CAppGameTexture::Inst() {
     if (!m_inst) m_inst = platform::Object::FindObjectOfType<CAppGameTexture>();

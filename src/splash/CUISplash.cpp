@@ -15,7 +15,7 @@
 #include "startup/CAppCore.h"
 #include "startup/Config_HybridPre.h"
 #include "ui/UITexture.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace {
 

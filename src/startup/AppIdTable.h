@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
+#include "foundation/emPlatformType.h"
+#include "foundation/EM_Language.h"
 
 struct ST_AppIdChannel {
     std::string_view appId;

@@ -21,7 +21,7 @@
 #include "startup/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABUpdateManager.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 CAppCore* CAppCore::m_Ins = nullptr;
 

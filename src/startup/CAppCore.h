@@ -17,10 +17,10 @@
 #include "platform/GameObject.h"
 #include "hotload/IGameLogicContract.h"
 #include "platform/Routine.h"
-#include "startup/IInitState.h"
-#include "startup/OnComFunc.h"
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
+#include "hotload/IInitState.h"
+#include "foundation/OnComFunc.h"
+#include "foundation/emPlatformType.h"
+#include "foundation/EM_Language.h"
 
 class CUISplash;
 

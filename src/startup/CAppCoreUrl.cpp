@@ -18,7 +18,7 @@
 #include "startup/CAppCore.h"
 #include "startup/CGameStateSplit.h"
 #include "startup/Config_HybridPre.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "foundation/IniComponent.h"
 #include "startup/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "channel/ServerData.h"
-#include "startup/EM_MultiAreaWorld.h"
-#include "tables/EM_Language.h"
+#include "foundation/EM_MultiAreaWorld.h"
+#include "foundation/EM_Language.h"
 
 class CConfigSplit {
 public:

@@ -21,7 +21,7 @@
 #include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "channel/ServerData.h"
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
+#include "foundation/emPlatformType.h"
+#include "foundation/EM_Language.h"
 
 // The build settings of the application core that the layer below it reads.
 struct AppCoreSettings {

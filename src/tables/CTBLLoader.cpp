@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "bundle/MNTBLAsyn.h"
+#include "tables/MNTBLAsyn.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
@@ -15,7 +15,7 @@
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "tables/ClogicKEWADrama.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

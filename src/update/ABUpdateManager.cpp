@@ -18,8 +18,8 @@
 #include "update/ABZipExtract.h"
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
-#include "update/CResPath.h"
-#include "update/PathJoin.h"
+#include "foundation/CResPath.h"
+#include "foundation/PathJoin.h"
 
 ABUpdateManager* ABUpdateManager::m_inst = nullptr;
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "update/PathJoin.h"
+#include "foundation/PathJoin.h"
 
 namespace fs = std::filesystem;
 

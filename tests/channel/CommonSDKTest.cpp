@@ -7,7 +7,7 @@
 #include "foundation/TCK.h"
 #include "platform/Application.h"
 #include "ui/UIRoot.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

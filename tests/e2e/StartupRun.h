@@ -42,8 +42,8 @@
 #include "ui/TextScreen.h"
 #include "ui/UIButton.h"
 #include "update/ABUpdateManager.h"
-#include "update/AppPath.h"
-#include "update/CResPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/CResPath.h"
 
 class StartupRun : public testsupport::StartupFixture {
 protected:

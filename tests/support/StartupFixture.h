@@ -29,9 +29,9 @@
 #include "support/PathCaches.h"
 #include "support/TempDir.h"
 #include "tables/CTBLInfo_BaseStatic.h"
-#include "update/AppPath.h"
-#include "update/CResPath.h"
-#include "update/XTAppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/CResPath.h"
+#include "foundation/XTAppPath.h"
 
 namespace testsupport {
 

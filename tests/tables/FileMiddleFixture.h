@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bundle/MNTBLAsyn.h"
+#include "tables/MNTBLAsyn.h"
 #include "foundation/TCFC.h"
 #include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
@@ -19,8 +19,8 @@
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "tables/CFileMiddle.h"
-#include "update/CResPath.h"
-#include "update/StoragePathsFixture.h"
+#include "foundation/CResPath.h"
+#include "foundation/StoragePathsFixture.h"
 
 class FileMiddleTest : public StoragePathsTest {
 protected:

@@ -14,7 +14,7 @@
 #include "channel/VersionService.h"
 #include "foundation/Digest.h"
 #include "update/ABAppPackage.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 #include "UpdateManagerFixture.h"
 
 namespace {

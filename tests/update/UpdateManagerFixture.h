@@ -26,7 +26,7 @@
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 #include "update/ABUpdateManager.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace versiontest {
 

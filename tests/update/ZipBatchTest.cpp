@@ -12,7 +12,7 @@
 
 #include "UpdateManagerFixture.h"
 #include "update/ALUpdateBatch.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "startup/emPlatformType.h"
+#include "foundation/emPlatformType.h"
 
 const char* EMIssuAreaName(EMIssuArea area) {
     switch (area) {
