@@ -1,8 +1,8 @@
 #include "channel/ChannelImp_ZEV_HybridPre.h"
 
 #include "channel/Channel_Switch_HybridPre.h"
-#include "channel/IAndroidHostContract.h"
-#include "channel/NativeToolsSplit.h"
+#include "foundation/IAndroidHostContract.h"
+#include "update/NativeToolsSplit.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"

@@ -13,7 +13,7 @@
 #include "splash/SplashRefs.h"
 #include "splash/SplashScreenBuilder.h"
 #include "startup/CAppCore.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "ui/UITexture.h"
 #include "foundation/CResPath.h"
 

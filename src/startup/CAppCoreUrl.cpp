@@ -17,7 +17,7 @@
 #include "startup/AddressSigningKey.h"
 #include "startup/CAppCore.h"
 #include "startup/CGameStateSplit.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "foundation/AppPath.h"
 
 namespace {

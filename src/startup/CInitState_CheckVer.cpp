@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "channel/BaseChannel_HybridPre.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "foundation/EM_AuditMode.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "channel/CommonSDK.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Application.h"
@@ -32,6 +31,12 @@ std::string LocalVersionPath() { return CResPath::GetLocalPath(CResPath::m_szLoc
 // Free KiB an archive of `bytes` needs: room for the archive and for what it
 // unpacks, counted as twice its length in whole KiB.
 long long StorageNeedKiB(std::int64_t bytes) { return bytes / 1024 * 2; }
+
+// Free KiB of the persistent folder, as the platform reports it.
+long long PersistentFreeKiB() {
+    return static_cast<long long>(platform::Application::Storage(platform::Application::PersistentDataPath()).freeBytes /
+                                  1024);
+}
 
 }  // namespace
 
@@ -156,7 +161,7 @@ void ABUpdateManager::OnLoadStreamAssetVerCompleted(const std::optional<encoding
         ReportUnCompression(1.f);
         return;
     }
-    if (CommonSDK::GetSdCardFreeSize() >= StorageNeedKiB(m_nZipFileLength)) {
+    if (PersistentFreeKiB() >= StorageNeedKiB(m_nZipFileLength)) {
         CopyUnCompressFile();
     } else {
         ReportUnCompression(-3.f);
@@ -327,7 +332,7 @@ void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpda
     const ST_VersionStep step = ABVersionList::ParseLine(lines.front());
     // A step that cannot fit is not fetched: it stays unrecorded, and a later
     // start with room fetches it.
-    const long long freeKiB = CommonSDK::GetSdCardFreeSize();
+    const long long freeKiB = PersistentFreeKiB();
     if (freeKiB < StorageNeedKiB(step.nSize)) {
         if (fnCompleted) {
             fnCompleted("not enough storage for " + step.szVersion + ".zip: " +

@@ -10,7 +10,7 @@
 
 #include "channel/BaseChannel_HybridPre.h"
 #include "channel/ChannelImp_ZEV_HybridPre.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "foundation/TCFC.h"
 #include "platform/Application.h"
 #include "platform/DesktopAndroidHost.h"

@@ -34,7 +34,7 @@
 #include "splash/CAppGameTexture.h"
 #include "startup/CAppCore.h"
 #include "startup/CInitState_CheckVer.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "startup/SplashScene.h"
 #include "support/FileContents.h"
 #include "support/StartupFixture.h"

@@ -5,7 +5,7 @@
 
 #include "splash/CLogicIPhoneXSetting.h"
 #include "splash/CScreenAutorotateMgr.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/Application.h"
 #include "platform/PlayerFixture.h"
 #include "splash/CUISplash.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "support/TempDir.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 

@@ -24,7 +24,7 @@
 #include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "startup/StartupSeams.h"
 #include "support/PathCaches.h"
 #include "support/TempDir.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "DevServer.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "channel/VersionService.h"
 #include "foundation/Digest.h"
 #include "update/ABAppPackage.h"

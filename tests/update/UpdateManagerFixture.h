@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "DevServer.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "platform/Application.h"
 #include "platform/DesktopAndroidHost.h"
 #include "platform/HostMessages.h"
