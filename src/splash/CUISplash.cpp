@@ -12,17 +12,17 @@
 #include "splash/CUIWaiting_Static.h"
 #include "splash/SplashRefs.h"
 #include "splash/SplashScreenBuilder.h"
-#include "startup/CAppCore.h"
 #include "splash/Config_HybridPre.h"
 #include "ui/UITexture.h"
 #include "foundation/CResPath.h"
+#include "foundation/StartupSeams.h"
 
 namespace {
 
 std::optional<emPlatformType> AppCoreChannel() {
-    const CAppCore* core = CAppCore::Inst();
-    if (!core || !core->bInitChannelAll()) return std::nullopt;
-    return core->_Channel;
+    const std::optional<AppCoreSettings> core = StartupSeams::AppCore();
+    if (!core || !core->channelMapped) return std::nullopt;
+    return core->channel;
 }
 
 CUISplash::CoreChannelSource& CoreChannelSourceSlot() {

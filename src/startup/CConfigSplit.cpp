@@ -11,7 +11,8 @@
 #include "splash/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
 #include "foundation/IniComponent.h"
-#include "startup/StartupSeams.h"
+#include "channel/ChannelSeams.h"
+#include "foundation/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "foundation/AppPath.h"
 
@@ -60,7 +61,7 @@ CConfigSplit::CConfigSplit() : m_strConfigCommSplitFileName_(AppPath::ConfigPath
 
 std::string CConfigSplit::m_strConfigCommFileName() const { return AppPath::ConfigPath() + "Config_Common.txt"; }
 
-std::string CConfigSplit::m_strConfigResource() const { return StartupSeams::ChannelConfigDir() + "/Config"; }
+std::string CConfigSplit::m_strConfigResource() const { return ChannelSeams::ChannelConfigDir() + "/Config"; }
 
 std::vector<std::pair<int, ServerData>> CConfigSplit::EnumServerData() const {
     return {m_mapServerData.begin(), m_mapServerData.end()};
@@ -252,7 +253,7 @@ std::string CConfigSplit::ComposeFile() {
 void CConfigSplit::SaveConfig_Common(bool bFtpSucc) {
     const std::string folder = AppPath::ConfigPath();
     try {
-        if (bFtpSucc) m_mapServerData = StartupSeams::VersionServiceServers();
+        if (bFtpSucc) m_mapServerData = ChannelSeams::VersionServiceServers();
         if (!XTFile::ExistDirectory(folder)) {
             XTFile::CreateDirectory(folder);
             TCK::LOG("#SaveConfig_Common AppPath.ConfigPath# Non-Exist");

@@ -16,7 +16,7 @@
 #include "platform/DesktopAndroidHost.h"
 #include "platform/HostMessages.h"
 #include "platform/PlayerFixture.h"
-#include "startup/StartupSeams.h"
+#include "foundation/StartupSeams.h"
 
 class ChannelTest : public platform::test::PlayerTest {
 protected:

@@ -405,7 +405,7 @@ TEST_F(VersionCheckTest, ReadsTheUtf16VersionAndNoticeFiles) {
     ASSERT_EQ(m_channel->m_lstServerNotice.size(), 1u);
     EXPECT_EQ(m_channel->m_lstServerNotice[0].strContent, "Text\r\n");
     // The configuration and the server names reach the service through the seams.
-    auto servers = StartupSeams::VersionServiceServers();
+    auto servers = ChannelSeams::VersionServiceServers();
     ASSERT_EQ(servers.count(1), 1u);
     EXPECT_EQ(servers[1].ServerName(), "Eins");
     EXPECT_TRUE(HasFileLog("▲▲▲Update.ini Private Suc !!"));

@@ -15,7 +15,7 @@
 #include "platform/Console.h"
 #include "splash/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
-#include "startup/StartupSeams.h"
+#include "channel/ChannelSeams.h"
 #include "support/FileContents.h"
 #include "support/StartupFixture.h"
 #include "tables/CTBLInfo_Base.h"
@@ -39,9 +39,9 @@ protected:
         CScreenAutorotateMgr::Destroy();
         FontConfigManager::Clear();
         CTBLInfo_Base::Destroy();
-        StartupSeams::SetVersionServiceServers(nullptr);
-        StartupSeams::SetIsTranslatorLoaded(nullptr);
-        StartupSeams::SetLanguageTranslator(nullptr);
+        ChannelSeams::SetVersionServiceServers(nullptr);
+        ChannelSeams::SetIsTranslatorLoaded(nullptr);
+        ChannelSeams::SetLanguageTranslator(nullptr);
     }
 
     // The language list and the start-up string table the language choice

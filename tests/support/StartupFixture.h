@@ -25,7 +25,8 @@
 #include "startup/CAppCore.h"
 #include "startup/CConfigSplit.h"
 #include "splash/Config_HybridPre.h"
-#include "startup/StartupSeams.h"
+#include "channel/ChannelSeams.h"
+#include "foundation/StartupSeams.h"
 #include "support/PathCaches.h"
 #include "support/TempDir.h"
 #include "tables/CTBLInfo_BaseStatic.h"
@@ -55,7 +56,7 @@ inline void ResetStartupState() {
     platform::Application::SetStorageProvider(nullptr);
     platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
     StartupSeams::SetAppCore(nullptr);
-    StartupSeams::SetChannelConfigDir(nullptr);
+    ChannelSeams::SetChannelConfigDir(nullptr);
 }
 
 class StartupFixture : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/SystemLanguage.h"
-#include "startup/StartupSeams.h"
+#include "foundation/StartupSeams.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "tables/FileMiddleFixture.h"
