@@ -55,7 +55,13 @@ CConfigSplit& CConfigSplit::Inst() {
     return *s_inst;
 }
 
-void CConfigSplit::Destroy() { s_inst.reset(); }
+// The world goes with the configuration: the next one starts from the Normal
+// world that no table has read yet.
+void CConfigSplit::Destroy() {
+    s_inst.reset();
+    TCFC::SetMultiAreaWorld(EM_MultiAreaWorld::Normal);
+    TCFC::SetMultiAreaWorldInit(false);
+}
 
 CConfigSplit::CConfigSplit() : m_strConfigCommSplitFileName_(AppPath::ConfigPath() + "Config_CommonSplit.txt") {}
 
@@ -213,9 +219,9 @@ void CConfigSplit::AnalyzeServerLine(const std::string& line) {
 
 void CConfigSplit::AnalyzeWorldLine(const std::string& line) {
     if (const auto world = ParseWorld(line)) {
-        m_emMultiAreaWorld = *world;
+        SetMultiAreaWorld(*world);
     } else {
-        m_emMultiAreaWorld = EM_MultiAreaWorld::Normal;
+        SetMultiAreaWorld(EM_MultiAreaWorld::Normal);
         TCK::TERRO("NotLoad MultiAreaWorld = " + line);
     }
 }
@@ -231,7 +237,7 @@ std::string CConfigSplit::ComposeFile() {
                 std::to_string(data.port) + "-" + std::to_string(data.nState) + "-" + data.NotifyUrl;
         text += kEol;
     }
-    int world = static_cast<int>(m_emMultiAreaWorld);
+    int world = static_cast<int>(MultiAreaWorld());
     if (world < 0 || world > 255) {
         TCK::TERRO("CConfigSplit SaveConfig_Common MultiAreaWorld = " + std::to_string(world) + " saved as Normal");
         world = static_cast<int>(EM_MultiAreaWorld::Normal);
@@ -301,14 +307,14 @@ void CConfigSplit::SaveLanguageCon() {
 
 void CConfigSplit::SetSDKDeepLinkValue(const std::string& value) {
     m_szSDKDeepLinkValue = value;
-    if (m_bSaveMultiAreaWorld || m_bMultiAreaWorldInit) return;
+    if (m_bSaveMultiAreaWorld || MultiAreaWorldInit()) return;
     m_bSaveMultiAreaWorld = true;
-    m_emMultiAreaWorld = GetDeepLinkValue();
+    SetMultiAreaWorld(GetDeepLinkValue());
     SaveConfig_Common(false);
 }
 
 EM_MultiAreaWorld CConfigSplit::GetDeepLinkValue() const {
-    return ParseWorld(m_szSDKDeepLinkValue).value_or(m_emMultiAreaWorld);
+    return ParseWorld(m_szSDKDeepLinkValue).value_or(MultiAreaWorld());
 }
 
 EM_MultiAreaWorld CConfigSplit::GetSDKDeepLinkValue() const {
