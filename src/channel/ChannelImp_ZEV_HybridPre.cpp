@@ -7,7 +7,7 @@
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "foundation/AppPath.h"
 
 template <class Derived>

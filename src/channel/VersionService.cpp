@@ -11,7 +11,7 @@
 #include "platform/Time.h"
 #include "platform/WebRequest.h"
 #include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "foundation/IniComponent.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"

@@ -7,7 +7,7 @@
 #include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "foundation/IniComponent.h"
 #include "foundation/EM_Language.h"
 #include "update/ABUpdateManager.h"

@@ -15,7 +15,7 @@
 #include "platform/Time.h"
 #include "splash/CUISplash.h"
 #include "startup/AppIdTable.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "startup/CInitState_CheckVer.h"
 #include "startup/CInitState_Logo.h"
 #include "tables/CTBLInfo_BaseStatic.h"

@@ -14,7 +14,7 @@
 #include "platform/Time.h"
 #include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "startup/CGameStateSplit.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"

@@ -4,7 +4,7 @@
 
 #include "channel/ServerData.h"
 #include "channel/TimeStringSplit.h"
-#include "startup/ConfigFolderFixture.h"
+#include "channel/ConfigFolderFixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "startup/CAppCore.h"
-#include "startup/ConfigFolderFixture.h"
+#include "channel/ConfigFolderFixture.h"
 #include "support/FileContents.h"
 #include "update/ABUpdateManager.h"
 

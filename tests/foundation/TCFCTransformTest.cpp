@@ -8,7 +8,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/Application.h"
 #include "platform/PlayerFixture.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "splash/CLogicIPhoneXSetting.h"
-#include "splash/CScreenAutorotateMgr.h"
+#include "channel/CScreenAutorotateMgr.h"
 #include "splash/Config_HybridPre.h"
 #include "support/ConsoleCapture.h"
 

@@ -23,7 +23,7 @@
 #include "platform/Screen.h"
 #include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "splash/Config_HybridPre.h"
 #include "channel/ChannelSeams.h"
 #include "foundation/StartupSeams.h"

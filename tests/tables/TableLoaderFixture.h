@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/TCFC.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "tables/CTBLLoader.h"
 #include "tables/StringTablesFixture.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "channel/ServerData.h"
+#include "platform/Event.h"
 #include "foundation/EM_MultiAreaWorld.h"
 #include "foundation/TCFC.h"
 #include "foundation/EM_Language.h"
@@ -88,8 +89,12 @@ public:
     EM_MultiAreaWorld GetSDKDeepLinkValue() const;
 
     // Chooses the language (Initialize: the default) and hands it to the
-    // static strings and the font configuration.
+    // static strings, then to the handlers of LanguageChosen.
     void InitLanguageCon(EM_Language language);
+    // Called with each language InitLanguageCon chooses. The font
+    // configuration adds itself here when the program has one (see
+    // FontConfigManager.cpp), so the fonts follow the language.
+    static platform::Event<EM_Language>& LanguageChosen();
     // Saves when the language was filled in by default.
     void SaveLanguageCon();
 

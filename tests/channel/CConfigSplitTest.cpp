@@ -7,7 +7,7 @@
 
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
-#include "startup/ConfigFolderFixture.h"
+#include "channel/ConfigFolderFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -8,8 +8,7 @@
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "platform/Resources.h"
-#include "splash/CScreenAutorotateMgr.h"
-#include "splash/FontConfigManager.h"
+#include "channel/CScreenAutorotateMgr.h"
 #include "foundation/IniComponent.h"
 #include "channel/ChannelSeams.h"
 #include "foundation/StartupSeams.h"
@@ -296,7 +295,12 @@ void CConfigSplit::InitLanguageCon(EM_Language language) {
         TCK::CHECK(m_emLanguage != EM_Language::Initialize, "CConfigSplit InitLanguageCon Initialize");
         CTBLInfo_BaseStatic::Inst().InitLanguage(m_emLanguage, core->fontSizeOffset);
     }
-    FontConfigManager::SetLanguage(m_emLanguage);
+    LanguageChosen().Invoke(m_emLanguage);
+}
+
+platform::Event<EM_Language>& CConfigSplit::LanguageChosen() {
+    static platform::Event<EM_Language> event;
+    return event;
 }
 
 void CConfigSplit::SaveLanguageCon() {

@@ -13,7 +13,7 @@
 
 #include "foundation/TCFC.h"
 #include "platform/Console.h"
-#include "splash/CScreenAutorotateMgr.h"
+#include "channel/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
 #include "channel/ChannelSeams.h"
 #include "support/FileContents.h"
