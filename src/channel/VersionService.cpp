@@ -10,7 +10,7 @@
 #include "foundation/XTFile.h"
 #include "platform/Time.h"
 #include "platform/WebRequest.h"
-#include "startup/CAppCore.h"
+#include "foundation/CAppCoreSettings.h"
 #include "channel/CConfigSplit.h"
 #include "foundation/IniComponent.h"
 #include "tables/CTBLInfo_BaseStatic.h"

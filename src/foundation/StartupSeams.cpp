@@ -5,11 +5,16 @@
 namespace StartupSeams {
 namespace {
 std::function<std::optional<AppCoreSettings>()> g_appCore;
+std::function<CAppCoreSettings*()> g_coreSettings;
 }  // namespace
 
 std::optional<AppCoreSettings> AppCore() { return g_appCore ? g_appCore() : std::nullopt; }
 
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source) { g_appCore = std::move(source); }
+
+CAppCoreSettings* CoreSettings() { return g_coreSettings ? g_coreSettings() : nullptr; }
+
+void SetCoreSettings(std::function<CAppCoreSettings*()> source) { g_coreSettings = std::move(source); }
 
 emPlatformType Channel() {
     const std::optional<AppCoreSettings> core = AppCore();

@@ -1,14 +1,16 @@
 #pragma once
 // The application core's settings as the folders below the core read them.
-// The core installs the source when it wakes and the source answers none
-// once the core is gone; a test may install a fake instead. An empty
-// function removes the source: then there is no core.
+// The core installs the sources when it wakes and they answer none once the
+// core is gone; a test may install a fake instead. An empty function removes
+// a source: then there is no core.
 
 #include <functional>
 #include <optional>
 
 #include "foundation/EM_Language.h"
 #include "foundation/emPlatformType.h"
+
+struct CAppCoreSettings;
 
 // The build settings of the application core that the layer below it reads.
 struct AppCoreSettings {
@@ -24,6 +26,11 @@ namespace StartupSeams {
 // The core's settings, or none while no application core exists.
 std::optional<AppCoreSettings> AppCore();
 void SetAppCore(std::function<std::optional<AppCoreSettings>()> source);
+
+// The core's own settings, to read and to change (the address file overrides
+// the version-server addresses); null while no application core exists.
+CAppCoreSettings* CoreSettings();
+void SetCoreSettings(std::function<CAppCoreSettings*()> source);
 
 // The core's channel and pay channel; GF without a core.
 emPlatformType Channel();

@@ -68,6 +68,7 @@ const char* EM_GameStateName(EM_GameState state) {
 void CAppCore::Awake() {
     m_Ins = this;
     StartupSeams::SetAppCore(&InstanceSettings);
+    StartupSeams::SetCoreSettings([]() -> CAppCoreSettings* { return CAppCore::Inst(); });
     platform::Object::DontDestroyOnLoad(this);
     // Zip entry names without the UTF-8 flag are read as code page 437 by the
     // zip library already, so there is no default to set here.

@@ -56,6 +56,7 @@ inline void ResetStartupState() {
     platform::Application::SetStorageProvider(nullptr);
     platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
     StartupSeams::SetAppCore(nullptr);
+    StartupSeams::SetCoreSettings(nullptr);
     ChannelSeams::SetChannelConfigDir(nullptr);
 }
 
