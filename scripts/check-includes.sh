@@ -15,7 +15,8 @@ violations=0
 for folder in "${LAYERS[@]}"; do
   [[ -d "$src/$folder" ]] || continue
   while IFS=: read -r file line text; do
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
+    [[ "$text" =~ include[[:space:]]*\"([^/\"]+)/ ]] || continue
+    target=${BASH_REMATCH[1]}
     [[ -n "${rank[$target]+x}" ]] || continue
     if (( rank[$target] > rank[$folder] )); then
       echo "${file#"$src"/}:$line: $folder includes $target: ${text#"${text%%[![:space:]]*}"}"
