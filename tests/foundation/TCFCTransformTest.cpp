@@ -105,6 +105,15 @@ TEST_F(VariantFiles, ByAuditModeFixesTheWorldOnlyForTablePaths) {
     EXPECT_TRUE(CConfigSplit::Inst().MultiAreaWorldInit());
 }
 
+TEST_F(VariantFiles, ForgettingTheConfigurationForgetsItsWorld) {
+    CConfigSplit::Inst().SetMultiAreaWorld(EM_MultiAreaWorld::DS_Gangster);
+    EXPECT_EQ(TCFC::TransFilePathByAuditMode("config/tbl/Y.txt", false), "config/tbl/DS_Gangster/Y.txt");
+    CConfigSplit::Destroy();
+    EXPECT_EQ(TCFC::MultiAreaWorld(), EM_MultiAreaWorld::Normal);
+    EXPECT_FALSE(TCFC::MultiAreaWorldInit());
+    EXPECT_EQ(TCFC::TransFilePathByAuditMode("config/tbl/Y.txt", false), "config/tbl/Y.txt");
+}
+
 TEST_F(VariantFiles, ByChannelUsesTheZuvezFolderForThatChannelWhenTheFileExists) {
     EXPECT_EQ(TCFC::TransFilePathByChannel("config/tbl/X.txt", false, emPlatformType::ZUVEZ), "config/tbl/ZUVEZ/X.txt");
     EXPECT_EQ(TCFC::TransFilePathByChannel("config/tbl/Y.txt", false, emPlatformType::ZUVEZ), "config/tbl/Y.txt");
