@@ -1,5 +1,6 @@
 #include "splash/CAppGameTexture.h"
 
+#include "foundation/SingleInstance.h"
 #include "platform/Console.h"
 #include "platform/Object.h"
 #include "platform/Texture2D.h"
@@ -17,7 +18,7 @@ void CAppGameTexture::Awake() {
 }
 
 void CAppGameTexture::OnDestroy() {
-    if (m_inst == this) m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CAppGameTexture");
 }
 
 platform::Coroutine CAppGameTexture::LoadLoginTexture(const std::string& strPathFile, EM_GameTexture emType) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/SingleInstance.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "platform/Object.h"
@@ -88,8 +89,7 @@ void CUISplash::Awake() {
 }
 
 void CUISplash::OnDestroy() {
-    TCK::CHECK(m_inst == nullptr || m_inst == this, "CUISplash: another instance is registered");
-    m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CUISplash");
 }
 
 platform::Routine CUISplash::WaitAppCore() {

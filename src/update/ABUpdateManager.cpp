@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "foundation/SingleInstance.h"
 #include "update/NativeToolsSplit.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
@@ -34,8 +35,8 @@ long long StorageNeedKiB(std::int64_t bytes) { return bytes / 1024 * 2; }
 
 // Free KiB of the persistent folder, as the platform reports it.
 long long PersistentFreeKiB() {
-    return static_cast<long long>(platform::Application::Storage(platform::Application::PersistentDataPath()).freeBytes /
-                                  1024);
+    const platform::StorageFacts facts = platform::Application::Storage(platform::Application::PersistentDataPath());
+    return static_cast<long long>(facts.freeBytes / 1024);
 }
 
 }  // namespace
@@ -54,8 +55,7 @@ void ABUpdateManager::Update() {
 
 void ABUpdateManager::OnDestroy() {
     Clear();
-    TCK::CHECK(m_inst == this, "ABUpdateManager destroyed is not the registered instance");
-    if (m_inst == this) m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "ABUpdateManager");
 }
 
 std::string ABUpdateManager::_LocalResVersion() { return m_inst ? m_inst->m_szLocalResVer : kNoVersion; }
