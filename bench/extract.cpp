@@ -6,7 +6,7 @@
 #include "support/BenchRun.h"
 #include "update/ABUpdateManager.h"
 #include "update/ABZipExtract.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace fs = std::filesystem;
 using namespace benchsupport;

@@ -17,7 +17,7 @@
 #include "foundation/XTFile.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

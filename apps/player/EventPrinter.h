@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/IInitState.h"
+#include "hotload/IInitState.h"
 #include "ui/TextScreen.h"
 
 namespace player {

@@ -10,7 +10,7 @@
 
 #include "ExitCodes.h"
 #include "PlayerOptions.h"
-#include "startup/IInitState.h"
+#include "hotload/IInitState.h"
 #include "ui/TextScreen.h"
 
 namespace player {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "channel/HostActivity.h"
-#include "channel/IAndroidHostContract.h"
+#include "foundation/IAndroidHostContract.h"
 #include "foundation/TCK.h"
 #include "platform/Application.h"
 #include "platform/Console.h"

@@ -12,7 +12,7 @@
 #include "platform/AndroidHost.h"
 #include "platform/Event.h"
 #include "platform/GameObject.h"
-#include "startup/emPlatformType.h"
+#include "foundation/emPlatformType.h"
 
 // --- version service: the records and fetches of the version files ---
 #include "channel/VersionService.h"

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "channel/IChannelImp_HybridPre_ExFunc.h"
+#include "foundation/SingleInstance.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "platform/Object.h"
@@ -24,8 +25,7 @@ void CChannelGlobal_Split::Awake() {
 }
 
 void CChannelGlobal_Split::OnDestroy() {
-    TCK::CHECK(m_inst == nullptr || m_inst == this, "CChannelGlobal_Split destroyed is not the registered one");
-    m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CChannelGlobal_Split");
 }
 
 BaseChannel_HybridPre* CChannelGlobal_Split::Channel() const { return GetComponent<BaseChannel_HybridPre>(); }

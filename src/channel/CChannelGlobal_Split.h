@@ -8,7 +8,7 @@
 
 #include "channel/BaseChannel_HybridPre.h"
 #include "platform/GameObject.h"
-#include "startup/OnComFunc.h"
+#include "foundation/OnComFunc.h"
 
 class CChannelGlobal_Split final : public platform::Component {
 public:

@@ -1,6 +1,6 @@
 #include "channel/ChannelImp_GF_HybridPre.h"
 
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 bool ChannelImp_GF_HybridPre::Init() {
     RaiseInitSdkComplete();

@@ -1,14 +1,14 @@
 #include "channel/ChannelImp_ZEV_HybridPre.h"
 
 #include "channel/Channel_Switch_HybridPre.h"
-#include "channel/IAndroidHostContract.h"
-#include "channel/NativeToolsSplit.h"
+#include "foundation/IAndroidHostContract.h"
+#include "update/NativeToolsSplit.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
-#include "startup/CConfigSplit.h"
-#include "update/AppPath.h"
+#include "channel/CConfigSplit.h"
+#include "foundation/AppPath.h"
 
 template <class Derived>
 bool ChannelImp_ZEV_HybridPre<Derived>::m_bInit = false;

@@ -1,23 +1,23 @@
 #include "channel/Channel_Switch_HybridPre.h"
 
-#include "startup/CAppCore.h"
+#include "foundation/StartupSeams.h"
 
 namespace {
 
 bool PayIs(emPlatformType a, emPlatformType b) {
-    const emPlatformType pay = CAppCore::ChannelPay();
+    const emPlatformType pay = StartupSeams::ChannelPay();
     return pay == a || pay == b;
 }
 
 bool ChannelIs(emPlatformType a, emPlatformType b) {
-    const emPlatformType channel = CAppCore::Channel();
+    const emPlatformType channel = StartupSeams::Channel();
     return channel == a || channel == b;
 }
 
 }  // namespace
 
-bool Channel_Switch_HybridPre::IsChannel(emPlatformType t) { return CAppCore::Channel() == t; }
-bool Channel_Switch_HybridPre::IsChannelPay(emPlatformType t) { return CAppCore::ChannelPay() == t; }
+bool Channel_Switch_HybridPre::IsChannel(emPlatformType t) { return StartupSeams::Channel() == t; }
+bool Channel_Switch_HybridPre::IsChannelPay(emPlatformType t) { return StartupSeams::ChannelPay() == t; }
 
 bool Channel_Switch_HybridPre::IsChannel_GF() { return IsChannel(emPlatformType::GF); }
 bool Channel_Switch_HybridPre::IsChannel_GM() { return IsChannel(emPlatformType::emPlatformType_GM); }

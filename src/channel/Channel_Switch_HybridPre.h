@@ -2,7 +2,7 @@
 // Channel_Switch_HybridPre: tests of the core's channel and pay channel
 // (GF for both while no core exists).
 
-#include "startup/emPlatformType.h"
+#include "foundation/emPlatformType.h"
 
 class Channel_Switch_HybridPre {
 public:

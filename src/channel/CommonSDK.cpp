@@ -3,7 +3,7 @@
 #include <sys/utsname.h>
 
 #include "channel/HostActivity.h"
-#include "channel/IAndroidHostContract.h"
+#include "foundation/IAndroidHostContract.h"
 #include "platform/Application.h"
 #include "platform/HostMessages.h"
 #include "ui/UIRoot.h"

@@ -1,6 +1,6 @@
 #include "channel/HostActivity.h"
 
-#include "channel/IAndroidHostContract.h"
+#include "foundation/IAndroidHostContract.h"
 
 platform::HostValue CallHostActivity(const std::string& playerClass, const std::string& method,
                                      const platform::HostArgs& args) {

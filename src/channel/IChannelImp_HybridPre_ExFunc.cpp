@@ -2,10 +2,10 @@
 
 #include "channel/ChannelImp_GF_HybridPre.h"
 #include "channel/ChannelImp_ZEV_HybridPre.h"
-#include "startup/CAppCore.h"
+#include "foundation/StartupSeams.h"
 
 BaseChannel_HybridPre* IChannelImp_HybridPre_ExFunc::AddComponentSwitch_HybridPre(platform::GameObject* holder) {
-    return AddComponentSwitch_HybridPre(holder, CAppCore::Channel());
+    return AddComponentSwitch_HybridPre(holder, StartupSeams::Channel());
 }
 
 namespace {

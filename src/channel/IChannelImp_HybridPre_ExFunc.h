@@ -6,7 +6,7 @@
 
 #include "channel/BaseChannel_HybridPre.h"
 #include "platform/GameObject.h"
-#include "startup/emPlatformType.h"
+#include "foundation/emPlatformType.h"
 
 class IChannelImp_HybridPre_ExFunc {
 public:

@@ -6,15 +6,15 @@
 #include "platform/StringUtil.h"
 #include "foundation/TCFE.h"
 #include "foundation/TCK.h"
-#include "startup/StartupSeams.h"
+#include "channel/ChannelSeams.h"
 #include "tables/CTBLInfo_Base.h"
 
 const std::string& ServerData::ServerName() {
-    if (bSplitServerName || !StartupSeams::IsTranslatorLoaded()) return strServerName;
+    if (bSplitServerName || !ChannelSeams::IsTranslatorLoaded()) return strServerName;
     const std::vector<std::string> parts = strutil::Split(strServerName, '#', false);
     if (parts.size() >= 2) {
         const std::optional<int> id = strutil::ParseInt(parts[1]);
-        const std::string translated = id ? StartupSeams::LanguageTranslator(*id) : std::string();
+        const std::string translated = id ? ChannelSeams::LanguageTranslator(*id) : std::string();
         strServerName = translated.empty() || translated == "null" || translated == "NULL" ? parts[0] : translated;
     }
     bSplitServerName = true;

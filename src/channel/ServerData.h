@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 
 struct ServerData {
     // Bits of nState.

@@ -10,14 +10,14 @@
 #include "foundation/XTFile.h"
 #include "platform/Time.h"
 #include "platform/WebRequest.h"
-#include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
+#include "foundation/CAppCoreSettings.h"
+#include "channel/CConfigSplit.h"
 #include "foundation/IniComponent.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

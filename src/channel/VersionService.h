@@ -14,7 +14,7 @@
 #include "channel/ServerData.h"
 #include "channel/VersionRecords.h"
 #include "platform/Routine.h"
-#include "startup/OnComFunc.h"
+#include "foundation/OnComFunc.h"
 #include "update/IDownloadUnit.h"
 
 struct CAppCoreSettings;

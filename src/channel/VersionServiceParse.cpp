@@ -6,10 +6,11 @@
 #include "channel/VersionService.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCK.h"
-#include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
+#include "foundation/CAppCoreSettings.h"
 #include "foundation/IniComponent.h"
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
+#include "foundation/StartupSeams.h"
 #include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
 
@@ -100,7 +101,7 @@ std::optional<EM_UpdateRule> ParseEM_UpdateRule(std::string_view text) {
     return std::nullopt;
 }
 
-CAppCoreSettings* VersionService::CoreSettings() { return CAppCore::Inst(); }
+CAppCoreSettings* VersionService::CoreSettings() { return StartupSeams::CoreSettings(); }
 
 bool VersionService::VersionCheckNew(emVersionType emType, const std::string& headerName) {
     const auto parts = HeaderParts(headerName);

@@ -12,7 +12,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
-#include "update/PathJoin.h"
+#include "foundation/PathJoin.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "foundation/EM_AuditMode.h"
 #include "platform/Application.h"
 #include "platform/Math.h"
-#include "startup/EM_MultiAreaWorld.h"
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
+#include "foundation/EM_MultiAreaWorld.h"
+#include "foundation/emPlatformType.h"
+#include "foundation/EM_Language.h"
 
 // A log hook: receives the text of one record.
 using DGOnLog = std::function<void(const std::string&)>;
@@ -85,6 +85,12 @@ public:
     // Custom at start; the review-mode lookup sets it.
     static EM_AuditMode AtuditMode();
     static void SetAtuditMode(EM_AuditMode mode);
+    // The world variant of the tables (Normal at start) and whether a table
+    // has been read with it; the common configuration chooses the world.
+    static EM_MultiAreaWorld MultiAreaWorld();
+    static void SetMultiAreaWorld(EM_MultiAreaWorld world);
+    static bool MultiAreaWorldInit();
+    static void SetMultiAreaWorldInit(bool value);
 
     // --- table path variants ----------------------------------------------
     // A variant lives in a folder named after it beside the file:
@@ -92,6 +98,8 @@ public:
     // become "/"; a path without "/" stays unchanged.
     static std::string InsertVariantFolder(const std::string& strPath, std::string_view strVariant);
 
+    // The next four ask the file middle layer and are defined beside it
+    // (tables/TableTransforms.cpp).
     // A table path gets the folder of the area (of the current one without an area).
     static std::string TransFilePathByArea(const std::string& strPath);
     static std::string TransFilePathByArea(const std::string& strPath, EMIssuArea area);

@@ -15,17 +15,15 @@
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
 #include "platform/Time.h"
-#include "startup/CConfigSplit.h"
-#include "tables/CFileMiddle.h"
-#include "update/PathJoin.h"
+#include "foundation/PathJoin.h"
 
 namespace {
 
-// Readers of tables may run off the main thread, so the two settings are atomic.
+// Readers of tables may run off the main thread, so the settings are atomic.
 std::atomic<EMIssuArea> s_emIssuArea{EMIssuArea::Null};
 std::atomic<EM_AuditMode> s_eAtuditMode{EM_AuditMode::Custom};
-
-bool IsReviewMode(EM_AuditMode mode) { return mode != EM_AuditMode::Custom && mode != EM_AuditMode::Max; }
+std::atomic<EM_MultiAreaWorld> s_emMultiAreaWorld{EM_MultiAreaWorld::Normal};
+std::atomic<bool> s_bMultiAreaWorldInit{false};
 
 // Width of one UTF-16 unit: below U+0100 one byte, otherwise two.
 int UnitWidth(char16_t unit) { return unit < 256 ? 1 : 2; }
@@ -105,36 +103,15 @@ EMIssuArea TCFC::_EmIssuArea() { return s_emIssuArea.load(); }
 void TCFC::Set_EmIssuArea(EMIssuArea area) { s_emIssuArea.store(area); }
 EM_AuditMode TCFC::AtuditMode() { return s_eAtuditMode.load(); }
 void TCFC::SetAtuditMode(EM_AuditMode mode) { s_eAtuditMode.store(mode); }
+EM_MultiAreaWorld TCFC::MultiAreaWorld() { return s_emMultiAreaWorld.load(); }
+void TCFC::SetMultiAreaWorld(EM_MultiAreaWorld world) { s_emMultiAreaWorld.store(world); }
+bool TCFC::MultiAreaWorldInit() { return s_bMultiAreaWorldInit.load(); }
+void TCFC::SetMultiAreaWorldInit(bool value) { s_bMultiAreaWorldInit.store(value); }
 
 std::string TCFC::InsertVariantFolder(const std::string& strPath, std::string_view strVariant) {
     const std::string path = PathJoin::Correct(strPath);
     if (path.find('/') == std::string::npos) return strPath;
     return PathJoin::Folder(path) + "/" + std::string(strVariant) + "/" + std::string(PathJoin::FileName(path));
-}
-
-std::string TCFC::TransFilePathByArea(const std::string& strPath) { return TransFilePathByArea(strPath, _EmIssuArea()); }
-
-std::string TCFC::TransFilePathByArea(const std::string& strPath, EMIssuArea area) {
-    if (area == EMIssuArea::Null || !CFileMiddle::IsTBL(strPath)) return strPath;
-    return InsertVariantFolder(strPath, EMIssuAreaName(area));
-}
-
-std::string TCFC::TransFilePathByAuditMode(const std::string& strPath, bool isSeriz) {
-    if (!CFileMiddle::IsTBL(strPath)) return strPath;
-    CConfigSplit& config = CConfigSplit::Inst();
-    config.SetMultiAreaWorldInit(true);
-    std::string_view variant;
-    if (config.MultiAreaWorld() != EM_MultiAreaWorld::Normal) variant = EM_MultiAreaWorldName(config.MultiAreaWorld());
-    if (IsReviewMode(AtuditMode())) variant = EM_AuditModeName(AtuditMode());
-    if (variant.empty()) return strPath;
-    std::string variantPath = InsertVariantFolder(strPath, variant);
-    return CFileMiddle::IsFileExit(variantPath, isSeriz) ? variantPath : strPath;
-}
-
-std::string TCFC::TransFilePathByChannel(const std::string& strPath, bool isSeriz, emPlatformType emPlatform) {
-    if (emPlatform != emPlatformType::ZUVEZ || !CFileMiddle::IsTBL(strPath)) return strPath;
-    std::string variantPath = InsertVariantFolder(strPath, "ZUVEZ");
-    return CFileMiddle::IsFileExit(variantPath, isSeriz) ? variantPath : strPath;
 }
 
 std::string TCFC::TransFilePathBuildBrief(const std::string& strPath, EM_AuditMode eMode) {

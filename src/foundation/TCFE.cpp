@@ -4,23 +4,8 @@
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
 #include "platform/Console.h"
-#include "startup/emPlatformType.h"
-#include "tables/CTBLInfoE.h"
 
 namespace {
-
-// The value of one placeholder body "<cmd>:<number>".
-std::string PlaceholderValue(const std::string& body, const ST_QayRate_Platform& rate) {
-    const std::vector<std::string> parts = strutil::Split(body, ':', false);
-    TCK::CHECK(parts.size() == 2, "TransPlatform placeholder is not cmd:value:" + body);
-    if (parts[0] != "L") {
-        platform::Console::LogWarning("invalid cmd:" + parts[0]);
-        return "EOF";
-    }
-    const std::optional<int> point = strutil::ParseInt(parts[1]);
-    TCK::CHECK(point.has_value(), "TransPlatform value is not a number:" + body);
-    return std::to_string(rate.TransPTL(*point));
-}
 
 // The number in src[begin, end), if that range exists and holds one.
 bool ParseRange(const std::string& src, std::size_t begin, std::size_t end, int& value) {
@@ -49,17 +34,6 @@ std::vector<std::string> TCFE::FindBrackets(const std::string& str, const std::s
         pos = close + e.size();
     }
     return found;
-}
-
-std::string TCFE::TransPlatform(const std::string& strRet, int nPlatform) {
-    const ST_QayRate_Platform* rate = CTBLInfoE::Inst().GetQayRate(static_cast<emPlatformType>(nPlatform));
-    if (rate == nullptr) return strRet;
-    std::string result = strRet;
-    for (const std::string& body : FindBrackets(strRet, m_strPlatform_Start, m_strPlatform_End)) {
-        result = strutil::ReplaceAll(result, m_strPlatform_Start + body + m_strPlatform_End,
-                                     PlaceholderValue(body, *rate));
-    }
-    return result;
 }
 
 bool TCFE::GetDateValueFromFormatString(const std::string& strSrc, int& year, int& month, int& day) {

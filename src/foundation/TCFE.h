@@ -37,7 +37,9 @@ public:
     // channel nPlatform: "L" is the number converted by the channel's payment
     // rate; any other command gives "EOF" and a warning. Without a rate for
     // the channel the text stays unchanged. A placeholder without exactly one
-    // ":" or with a number that is not decimal fails TCK::CHECK.
+    // ":" or with a number that is not decimal fails TCK::CHECK. The rates
+    // are the extended tables' (CTBLInfoE), so this is defined beside them
+    // (tables/TableTransforms.cpp).
     static std::string TransPlatform(const std::string& strRet, int nPlatform);
 
     // "<year>{0}<month>{1}<day>{2}" (longer than 14 characters): the three

@@ -8,7 +8,7 @@
 
 #include "foundation/LogRecord.h"
 #include "platform/Console.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
 #include "platform/Console.h"
-#include "update/XTAppPath.h"
+#include "foundation/XTAppPath.h"
 
 namespace fs = std::filesystem;
 using platform::Console;

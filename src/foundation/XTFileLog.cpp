@@ -7,8 +7,8 @@
 #include "foundation/XFileThread.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
-#include "update/AppPath.h"
-#include "update/PathJoin.h"
+#include "foundation/AppPath.h"
+#include "foundation/PathJoin.h"
 
 std::atomic<bool> XTFile::s_bIsThread{true};
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "startup/IInitState.h"
+#include "hotload/IInitState.h"
 
 // Asset path of the game logic's entry template object, loaded through the
 // asset package and instantiated once by state 1 after the hot start.

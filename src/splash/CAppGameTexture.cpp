@@ -1,10 +1,11 @@
 #include "splash/CAppGameTexture.h"
 
+#include "foundation/SingleInstance.h"
 #include "platform/Console.h"
 #include "platform/Object.h"
 #include "platform/Texture2D.h"
 #include "platform/WebRequest.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 CAppGameTexture* CAppGameTexture::Inst() {
     if (!m_inst) m_inst = platform::Object::FindObjectOfType<CAppGameTexture>();
@@ -17,7 +18,7 @@ void CAppGameTexture::Awake() {
 }
 
 void CAppGameTexture::OnDestroy() {
-    if (m_inst == this) m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CAppGameTexture");
 }
 
 platform::Coroutine CAppGameTexture::LoadLoginTexture(const std::string& strPathFile, EM_GameTexture emType) {

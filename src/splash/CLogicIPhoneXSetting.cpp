@@ -1,7 +1,7 @@
 #include "splash/CLogicIPhoneXSetting.h"
 
 #include "platform/Console.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 
 void CLogicIPhoneXSetting::PreInit() { m_bIsOpenUIAnchorShrink = Config_HybridPre::Inst().ModelX(); }
 

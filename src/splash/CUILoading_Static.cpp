@@ -1,5 +1,6 @@
 #include "splash/CUILoading_Static.h"
 
+#include "foundation/SingleInstance.h"
 #include "foundation/TCK.h"
 #include "platform/Object.h"
 #include "splash/SplashRefs.h"
@@ -17,8 +18,7 @@ void CUILoading_Static::Awake() {
 }
 
 void CUILoading_Static::OnDestroy() {
-    TCK::CHECK(m_inst == nullptr || m_inst == this, "CUILoading_Static: another instance is registered");
-    m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CUILoading_Static");
 }
 
 bool CUILoading_Static::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }

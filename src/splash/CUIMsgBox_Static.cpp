@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/SingleInstance.h"
 #include "foundation/TCK.h"
 #include "platform/Object.h"
 #include "splash/SplashRefs.h"
@@ -42,7 +43,7 @@ void CUIMsgBox_Static::Awake() {
 }
 
 void CUIMsgBox_Static::OnDestroy() {
-    if (m_inst == this) m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CUIMsgBox_Static");
 }
 
 void CUIMsgBox_Static::Show(const std::string& strTitle, const std::string& strDesc, const std::string& strBtnOK,

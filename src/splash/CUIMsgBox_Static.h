@@ -7,7 +7,7 @@
 
 #include "platform/GameObject.h"
 #include "splash/EM_FormFlag.h"
-#include "startup/OnComFunc.h"
+#include "foundation/OnComFunc.h"
 
 namespace ui {
 class UIButton;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/SingleInstance.h"
 #include "foundation/TCK.h"
 #include "platform/Console.h"
 #include "platform/Object.h"
@@ -12,17 +13,17 @@
 #include "splash/CUIWaiting_Static.h"
 #include "splash/SplashRefs.h"
 #include "splash/SplashScreenBuilder.h"
-#include "startup/CAppCore.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "ui/UITexture.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
+#include "foundation/StartupSeams.h"
 
 namespace {
 
 std::optional<emPlatformType> AppCoreChannel() {
-    const CAppCore* core = CAppCore::Inst();
-    if (!core || !core->bInitChannelAll()) return std::nullopt;
-    return core->_Channel;
+    const std::optional<AppCoreSettings> core = StartupSeams::AppCore();
+    if (!core || !core->channelMapped) return std::nullopt;
+    return core->channel;
 }
 
 CUISplash::CoreChannelSource& CoreChannelSourceSlot() {
@@ -88,8 +89,7 @@ void CUISplash::Awake() {
 }
 
 void CUISplash::OnDestroy() {
-    TCK::CHECK(m_inst == nullptr || m_inst == this, "CUISplash: another instance is registered");
-    m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CUISplash");
 }
 
 platform::Routine CUISplash::WaitAppCore() {

@@ -16,8 +16,8 @@
 #include "platform/GameObject.h"
 #include "platform/Routine.h"
 #include "splash/EM_FormFlag.h"
-#include "startup/OnComFunc.h"
-#include "startup/emPlatformType.h"
+#include "foundation/OnComFunc.h"
+#include "foundation/emPlatformType.h"
 
 namespace ui {
 class UITexture;

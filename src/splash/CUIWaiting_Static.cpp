@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/SingleInstance.h"
 #include "foundation/TCK.h"
 #include "platform/Object.h"
 #include "platform/Time.h"
@@ -27,8 +28,7 @@ void CUIWaiting_Static::Awake() {
 }
 
 void CUIWaiting_Static::OnDestroy() {
-    TCK::CHECK(m_inst == nullptr || m_inst == this, "CUIWaiting_Static: another instance is registered");
-    m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CUIWaiting_Static");
 }
 
 bool CUIWaiting_Static::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }

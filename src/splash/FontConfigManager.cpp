@@ -5,12 +5,16 @@
 #include <stdexcept>
 #include <utility>
 
+#include "channel/CConfigSplit.h"
 #include "platform/StringUtil.h"
 #include "splash/FontList.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLLoader.h"
 
 namespace {
+
+// The fonts follow the language the common configuration chooses.
+[[maybe_unused]] const auto g_followsLanguage = CConfigSplit::LanguageChosen().Add(&FontConfigManager::SetLanguage);
 
 template <class E, std::size_t N>
 std::optional<E> NameToMember(std::string_view name, const std::array<std::string_view, N>& names) {

@@ -15,7 +15,7 @@
 
 #include "platform/Font.h"
 #include "splash/FontConfig.h"
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 #include "ui/UILabel.h"
 
 class FontList;

@@ -1,7 +1,7 @@
 #include "splash/FontList.h"
 
 #include "splash/FontConfigManager.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 
 void FontList::Awake() {
     FontConfigManager::Init(this, "Static/Config/UIFontMap");

@@ -1,14 +1,14 @@
 #pragma once
 // The table that maps an installed application id to the channel, the pay
-// channel and the build language, and the channel numbers' member names.
+// channel and the build language.
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
+#include "foundation/emPlatformType.h"
+#include "foundation/EM_Language.h"
 
 struct ST_AppIdChannel {
     std::string_view appId;
@@ -22,9 +22,3 @@ struct ST_AppIdChannel {
 std::span<const ST_AppIdChannel> AppIdChannelTable();
 // The row of an id (exact, case-sensitive); null when none matches.
 const ST_AppIdChannel* FindAppIdChannel(std::string_view appId);
-
-// Member name of a channel number ("ZEVNA", "ZEVXM_WEBGL_7"); the decimal
-// value for a number without a member. 15000 reads "ZEVXM_WEBGL".
-std::string emPlatformTypeName(emPlatformType type);
-// A member name (exact letter case) or a decimal number.
-std::optional<emPlatformType> ParseemPlatformType(std::string_view text);

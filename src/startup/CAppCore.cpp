@@ -15,13 +15,13 @@
 #include "platform/Time.h"
 #include "splash/CUISplash.h"
 #include "startup/AppIdTable.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "startup/CInitState_CheckVer.h"
 #include "startup/CInitState_Logo.h"
-#include "startup/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABUpdateManager.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/StartupSeams.h"
 
 CAppCore* CAppCore::m_Ins = nullptr;
 
@@ -41,24 +41,22 @@ CAppCore& Require() {
     return *CAppCore::Inst();
 }
 
-}  // namespace
-
-const char* EM_GameStateName(EM_GameState state) {
-    switch (state) {
-        case EM_GameState::emState_Logo: return "emState_Logo";
-        case EM_GameState::emState_CheckVer: return "emState_CheckVer";
-        case EM_GameState::emState_Demo: return "emState_Demo";
-        case EM_GameState::emState_Login: return "emState_Login";
-        case EM_GameState::emState_Game: return "emState_Game";
-        case EM_GameState::emState_End: return "emState_End";
-    }
-    return "emState_End";
+// The settings the layer below reads through its seam; none once the core is gone.
+std::optional<AppCoreSettings> InstanceSettings() {
+    const CAppCore* core = CAppCore::Inst();
+    if (!core) return std::nullopt;
+    return AppCoreSettings{core->_Channel, core->_Channel_Pay, core->_LANGUAGE_, core->_FONTSIZEOFFSET_,
+                           core->bInitChannelAll()};
 }
+
+}  // namespace
 
 // --- creation, start, destruction ------------------------------------------------
 
 void CAppCore::Awake() {
     m_Ins = this;
+    StartupSeams::SetAppCore(&InstanceSettings);
+    StartupSeams::SetCoreSettings([]() -> CAppCoreSettings* { return CAppCore::Inst(); });
     platform::Object::DontDestroyOnLoad(this);
     // Zip entry names without the UTF-8 flag are read as code page 437 by the
     // zip library already, so there is no default to set here.
@@ -274,15 +272,8 @@ std::string CAppCore::REGISTURL() { return Require()._REGISTURL; }
 bool CAppCore::PUBLISHAPP() { return Require()._PUBLISH_; }
 std::string CAppCore::WebServiceURL() { return Require()._WebServiceURL_; }
 
-emPlatformType CAppCore::Channel() {
-    const auto core = StartupSeams::AppCore();
-    return core ? core->channel : emPlatformType::GF;
-}
-
-emPlatformType CAppCore::ChannelPay() {
-    const auto core = StartupSeams::AppCore();
-    return core ? core->channelPay : emPlatformType::GF;
-}
+emPlatformType CAppCore::Channel() { return StartupSeams::Channel(); }
+emPlatformType CAppCore::ChannelPay() { return StartupSeams::ChannelPay(); }
 
 std::optional<std::string> CAppCore::APPVERSION() {
     if (!m_Ins) return std::nullopt;

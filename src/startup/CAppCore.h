@@ -4,8 +4,8 @@
 // installed application id to a channel, checks storage and makes the
 // working folders, owns the start-up state table and steps it each frame,
 // and resolves the version-server addresses and the review mode before
-// state 1 may start. CAppCoreSettings are the build settings on their own,
-// so that a player or a test can fill them before the core exists.
+// state 1 may start. Its build settings are CAppCoreSettings
+// (foundation/CAppCoreSettings.h).
 
 #include <array>
 #include <functional>
@@ -13,45 +13,17 @@
 #include <optional>
 #include <string>
 
+#include "foundation/CAppCoreSettings.h"
 #include "platform/Coroutine.h"
 #include "platform/GameObject.h"
 #include "hotload/IGameLogicContract.h"
 #include "platform/Routine.h"
-#include "startup/IInitState.h"
-#include "startup/OnComFunc.h"
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
+#include "hotload/IInitState.h"
+#include "foundation/OnComFunc.h"
+#include "foundation/emPlatformType.h"
+#include "foundation/EM_Language.h"
 
 class CUISplash;
-
-// The build's LAN address of the version servers (host and path prefix,
-// without a scheme): the default of the three version-server settings. A
-// build setting (PREFLIGHT_VERSION_SERVER_ADDRESS).
-std::string DefaultVersionServerAddress();
-
-// The core's build settings, in the order the scene gives them.
-struct CAppCoreSettings {
-    std::string _APPVERTION_ = "0.00.00.00";
-    std::string _NOTICEURL_ = DefaultVersionServerAddress();
-    std::string _VERCONFIGURL_ = DefaultVersionServerAddress();
-    std::string _UPDATEINIURL_ = DefaultVersionServerAddress();
-    bool _PUBLISH_ = false;
-    EM_Language _LANGUAGE_ = EM_Language::Simplified;
-    int _FONTSIZEOFFSET_ = 0;
-    std::string _REGISTURL = "127.0.0.1:2016";
-    EMIssuArea _Area_ = EMIssuArea::Null;
-    bool _URLFROMWEB_ = false;
-    std::string _WebServiceURL_ = "127.0.0.1:80";
-    std::string _OnlyPararm;
-    emPlatformType _Channel = emPlatformType::GF;
-    emPlatformType _Channel_Pay = emPlatformType::GF;
-};
-
-// Sets the setting named `name` (the field name, e.g. "_UPDATEINIURL_") from
-// its text: texts as they are; flags "true"/"false"/"1"/"0"; numbers in
-// decimal; enumerations by member name or number. False, and nothing
-// changed, for an unknown name or a value that does not parse.
-bool SetCAppCoreSetting(CAppCoreSettings& settings, const std::string& name, const std::string& valueText);
 
 class CAppCore final : public platform::Component, public CAppCoreSettings, public IStartupStateTable {
 public:

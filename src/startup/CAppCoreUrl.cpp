@@ -17,8 +17,8 @@
 #include "startup/AddressSigningKey.h"
 #include "startup/CAppCore.h"
 #include "startup/CGameStateSplit.h"
-#include "startup/Config_HybridPre.h"
-#include "update/AppPath.h"
+#include "splash/Config_HybridPre.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "startup/CGameStateSplit.h"
 
+#include "foundation/SingleInstance.h"
 #include "foundation/TCFE.h"
 #include "foundation/TCK.h"
 #include "platform/Application.h"
@@ -17,6 +18,5 @@ bool CGameStateSplit::NetNotReachable() {
 }
 
 void CGameStateSplit::OnDestroy() {
-    TCK::CHECK(m_inst == nullptr || m_inst == this, "CGameStateSplit destroyed is not the registered instance");
-    m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "CGameStateSplit");
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "channel/BaseChannel_HybridPre.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "foundation/EM_AuditMode.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
@@ -14,14 +14,14 @@
 #include "platform/Time.h"
 #include "splash/CUISplash.h"
 #include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "startup/CGameStateSplit.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABAppPackage.h"
 #include "update/ABUpdateManager.h"
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "startup/IInitState.h"
-#include "startup/OnComFunc.h"
+#include "hotload/IInitState.h"
+#include "foundation/OnComFunc.h"
 #include "update/ALDownload.h"
 
 class ABUpdateManager;

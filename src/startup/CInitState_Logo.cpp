@@ -3,7 +3,7 @@
 #include "channel/CChannelGlobal_Split.h"
 #include "foundation/TCK.h"
 #include "splash/CUISplash.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 
 void CInitState_Logo::EnterState() {
     IInitState::EnterState();

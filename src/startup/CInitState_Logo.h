@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "startup/IInitState.h"
+#include "hotload/IInitState.h"
 
 class CInitState_Logo : public IInitState {
 public:

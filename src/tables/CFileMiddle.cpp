@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "bundle/MNTBLAsyn.h"
+#include "tables/MNTBLAsyn.h"
 #include "foundation/DTTick.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
@@ -18,10 +18,10 @@
 #include "platform/Console.h"
 #include "platform/Resources.h"
 #include "tables/CTBLFileBrief.h"
-#include "update/AppPath.h"
-#include "update/CResPath.h"
-#include "update/PathJoin.h"
-#include "update/XTAppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/CResPath.h"
+#include "foundation/PathJoin.h"
+#include "foundation/XTAppPath.h"
 
 #ifndef PREFLIGHT_SCRAMBLE_ADDEND
 #error "PREFLIGHT_SCRAMBLE_ADDEND is a build setting (see src/CMakeLists.txt)"

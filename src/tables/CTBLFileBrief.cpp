@@ -9,8 +9,8 @@
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLLoader.h"
 #include "tables/proto/TableBrief.pb.h"
-#include "update/PathJoin.h"
-#include "update/XTAppPath.h"
+#include "foundation/PathJoin.h"
+#include "foundation/XTAppPath.h"
 
 namespace {
 

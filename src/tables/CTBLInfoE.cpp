@@ -9,7 +9,7 @@
 #include "foundation/XTFile.h"
 #include "tables/CTBLLoader.h"
 #include "tables/TBLTextFormat.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/emPlatformType.h"
+#include "foundation/emPlatformType.h"
 
 enum class EM_CurrencyType : int {
     Invalid = 0,

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 #include "tables/TBLStringData.h"
 
 class CTBLInfo_Base {

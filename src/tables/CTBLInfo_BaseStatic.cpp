@@ -3,7 +3,7 @@
 #include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
-#include "startup/StartupSeams.h"
+#include "foundation/StartupSeams.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLLoader.h"
 

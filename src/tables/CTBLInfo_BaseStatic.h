@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/SystemLanguage.h"
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 #include "tables/TBLStringData.h"
 
 class CTBLInfo_BaseStatic {

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <climits>
 
-#include "bundle/MNTBLAsyn.h"
+#include "tables/MNTBLAsyn.h"
 #include "platform/StringUtil.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
-#include "startup/CAppCore.h"
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLFileBrief.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "tables/ClogicKEWADrama.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/StartupSeams.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::optional<std::string> CTBLLoader::LoadFromFile(const std::string& strFileNa
     MNTBLAsyn::LoadCheck(strFileName);
     std::string name = strFileName;
     if (bUseMT) name = CTBLInfo_BaseStatic::Inst().GetMultilingualFileName(name);
-    if (bUseChannel) name = TCFC::TransFilePathByChannel(name, false, CAppCore::Channel());
+    if (bUseChannel) name = TCFC::TransFilePathByChannel(name, false, StartupSeams::Channel());
     if (bArea) name = TCFC::TransFilePathByAuditMode(name, false);
 
     std::optional<std::string> text = ReadText(name, bFile);

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 #include "tables/TBLTextFormat.h"
 
 class CTBLFileBrief;

@@ -8,7 +8,7 @@
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "tables/CFileMiddle.h"
-#include "update/XTAppPath.h"
+#include "foundation/XTAppPath.h"
 
 // --- loading -----------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include "tables/CFileMiddle.h"
 #include "tables/CTBLLoader.h"
 #include "tables/TBLTextFormat.h"
-#include "update/PathJoin.h"
+#include "foundation/PathJoin.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 
 // Which of the game logic's three string sets a table fills.
 enum class EMStringDataType : int { TblStatic = 0, UIStatic = 1, Normal = 2, Max = 3 };

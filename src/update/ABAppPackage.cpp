@@ -3,8 +3,8 @@
 #include "platform/StringUtil.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
-#include "update/AppPath.h"
-#include "update/PathJoin.h"
+#include "foundation/AppPath.h"
+#include "foundation/PathJoin.h"
 
 std::string ABAppPackage::FileName(std::string_view szUrl) { return std::string(PathJoin::FileName(szUrl)); }
 

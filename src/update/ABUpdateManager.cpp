@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "channel/CommonSDK.h"
-#include "channel/NativeToolsSplit.h"
+#include "foundation/SingleInstance.h"
+#include "update/NativeToolsSplit.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 #include "platform/Application.h"
@@ -18,8 +18,8 @@
 #include "update/ABZipExtract.h"
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
-#include "update/CResPath.h"
-#include "update/PathJoin.h"
+#include "foundation/CResPath.h"
+#include "foundation/PathJoin.h"
 
 ABUpdateManager* ABUpdateManager::m_inst = nullptr;
 
@@ -32,6 +32,12 @@ std::string LocalVersionPath() { return CResPath::GetLocalPath(CResPath::m_szLoc
 // Free KiB an archive of `bytes` needs: room for the archive and for what it
 // unpacks, counted as twice its length in whole KiB.
 long long StorageNeedKiB(std::int64_t bytes) { return bytes / 1024 * 2; }
+
+// Free KiB of the persistent folder, as the platform reports it.
+long long PersistentFreeKiB() {
+    const platform::StorageFacts facts = platform::Application::Storage(platform::Application::PersistentDataPath());
+    return static_cast<long long>(facts.freeBytes / 1024);
+}
 
 }  // namespace
 
@@ -49,8 +55,7 @@ void ABUpdateManager::Update() {
 
 void ABUpdateManager::OnDestroy() {
     Clear();
-    TCK::CHECK(m_inst == this, "ABUpdateManager destroyed is not the registered instance");
-    if (m_inst == this) m_inst = nullptr;
+    ReleaseSingleInstance(m_inst, this, "ABUpdateManager");
 }
 
 std::string ABUpdateManager::_LocalResVersion() { return m_inst ? m_inst->m_szLocalResVer : kNoVersion; }
@@ -158,7 +163,7 @@ void ABUpdateManager::OnLoadStreamAssetVerCompleted(const std::optional<encoding
         ReportUnCompression(1.f);
         return;
     }
-    const long long freeKiB = CommonSDK::GetSdCardFreeSize();
+    const long long freeKiB = PersistentFreeKiB();
     if (freeKiB >= StorageNeedKiB(m_nZipFileLength)) {
         CopyUnCompressFile();
     } else {
@@ -354,7 +359,7 @@ void ABUpdateManager::StartUpdateResZip(OnUpdateTask_Progress fnProgress, OnUpda
     const ST_VersionStep step = ABVersionList::ParseLine(lines.front());
     // A step that cannot fit is not fetched: it stays unrecorded, and a later
     // start with room fetches it.
-    const long long freeKiB = CommonSDK::GetSdCardFreeSize();
+    const long long freeKiB = PersistentFreeKiB();
     if (freeKiB < StorageNeedKiB(step.nSize)) {
         const std::string error = StorageShortError(step.szVersion + ".zip", StorageNeedKiB(step.nSize), freeKiB);
         if (fnCompleted) fnCompleted(error, std::any{});

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/PathJoin.h"
 #include "platform/StringUtil.h"
-#include "update/PathJoin.h"
 
 namespace fs = std::filesystem;
 

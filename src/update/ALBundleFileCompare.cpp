@@ -6,8 +6,8 @@
 
 #include "platform/Console.h"
 #include "update/ALUpdateUtils.h"
-#include "update/AppPath.h"
-#include "update/PathJoin.h"
+#include "foundation/AppPath.h"
+#include "foundation/PathJoin.h"
 
 namespace fs = std::filesystem;
 

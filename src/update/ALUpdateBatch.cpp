@@ -9,9 +9,9 @@
 #include "platform/Time.h"
 #include "update/ALCommonUtility.h"
 #include "update/ALUpdateUtils.h"
-#include "update/CResPath.h"
-#include "update/PathJoin.h"
-#include "update/XTAppPath.h"
+#include "foundation/CResPath.h"
+#include "foundation/PathJoin.h"
+#include "foundation/XTAppPath.h"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 #include "platform/TextEncoding.h"
 #include "update/ABResVersions.h"
 #include "update/ALCommonUtility.h"
-#include "update/PathJoin.h"
-#include "update/XTAppPath.h"
+#include "foundation/PathJoin.h"
+#include "foundation/XTAppPath.h"
 
 namespace fs = std::filesystem;
 

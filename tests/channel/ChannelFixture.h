@@ -1,37 +1,32 @@
 #pragma once
 // Fixture of the channel tests: a player on a manual clock, the core's
 // channel and pay channel through the settings seam, the desktop host
-// installed, and the layer's log lines captured. Every channel static is
-// put back afterwards.
+// installed, and the layer's log lines captured. The layer's state is reset
+// before and after.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "channel/BaseChannel_HybridPre.h"
-#include "channel/ChannelImp_ZEV_HybridPre.h"
-#include "channel/NativeToolsSplit.h"
+#include "foundation/StartupSeams.h"
 #include "foundation/TCFC.h"
 #include "platform/Application.h"
 #include "platform/DesktopAndroidHost.h"
 #include "platform/HostMessages.h"
 #include "platform/PlayerFixture.h"
-#include "startup/StartupSeams.h"
+#include "support/StartupState.h"
 
 class ChannelTest : public platform::test::PlayerTest {
 protected:
     ChannelTest() : m_identifier(platform::Application::Identifier()) {
-        ResetChannelStatics();
+        testsupport::ResetStartupState();
         StartupSeams::SetAppCore([this] { return m_core; });
         platform::AndroidHost::Set(m_host);
         TCFC::m_dgOnLog = [this](const std::string& text) { m_lines.push_back(text); };
     }
     ~ChannelTest() override {
         TCFC::m_dgOnLog = nullptr;
-        platform::AndroidHost::Set(nullptr);
-        StartupSeams::SetAppCore({});
-        ResetChannelStatics();
-        platform::Application::ClearQuitRequest();
+        testsupport::ResetStartupState();
         platform::Application::SetIdentifier(m_identifier);
     }
     void TearDown() override {
@@ -57,15 +52,6 @@ protected:
         std::vector<std::string> methods;
         for (const auto& call : m_host->Calls()) methods.push_back(call.method);
         return methods;
-    }
-
-    static void ResetChannelStatics() {
-        ChannelImp_ZUVEZ_HybridPre::ResetSdkState();
-        ChannelImp_ZEVNA_HybridPre::ResetSdkState();
-        ChannelImp_ZEVXM_HybridPre::ResetSdkState();
-        NativeToolsSplit::Reset();
-        BaseChannel_HybridPre::m_actOnGetPhotoSuc = nullptr;
-        platform::HostMessages::Clear();
     }
 
     std::string m_identifier;

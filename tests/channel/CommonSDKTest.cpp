@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "channel/ChannelFixture.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "foundation/TCK.h"
 #include "platform/Application.h"
 #include "ui/UIRoot.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "channel/ServerData.h"
 #include "channel/TimeStringSplit.h"
-#include "startup/ConfigFolderFixture.h"
+#include "channel/ConfigFolderFixture.h"
 
 namespace {
 
@@ -58,20 +58,20 @@ TEST_F(ServerDataTest, TheNameIsTranslatedOnceTheListIsRead) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " / " + row.translation);
-        StartupSeams::SetIsTranslatorLoaded([&] { return row.loaded; });
-        StartupSeams::SetLanguageTranslator([&](int id) { return id == 12 ? std::string(row.translation) : ""; });
+        ChannelSeams::SetIsTranslatorLoaded([&] { return row.loaded; });
+        ChannelSeams::SetLanguageTranslator([&](int id) { return id == 12 ? std::string(row.translation) : ""; });
         ServerData data;
         data.SetServerName(row.name);
         EXPECT_EQ(data.ServerName(), row.expected);
         EXPECT_EQ(data.bSplitServerName, row.loaded);
     }
     // Translated once: a later change of the list is not seen.
-    StartupSeams::SetIsTranslatorLoaded([] { return true; });
-    StartupSeams::SetLanguageTranslator([](int) { return std::string("First"); });
+    ChannelSeams::SetIsTranslatorLoaded([] { return true; });
+    ChannelSeams::SetLanguageTranslator([](int) { return std::string("First"); });
     ServerData data;
     data.SetServerName("A#1");
     EXPECT_EQ(data.ServerName(), "First");
-    StartupSeams::SetLanguageTranslator([](int) { return std::string("Second"); });
+    ChannelSeams::SetLanguageTranslator([](int) { return std::string("Second"); });
     EXPECT_EQ(data.ServerName(), "First");
 }
 

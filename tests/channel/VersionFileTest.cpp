@@ -18,7 +18,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "startup/CAppCore.h"
-#include "startup/ConfigFolderFixture.h"
+#include "channel/ConfigFolderFixture.h"
 #include "support/FileContents.h"
 #include "update/ABUpdateManager.h"
 
@@ -405,7 +405,7 @@ TEST_F(VersionCheckTest, ReadsTheUtf16VersionAndNoticeFiles) {
     ASSERT_EQ(m_channel->m_lstServerNotice.size(), 1u);
     EXPECT_EQ(m_channel->m_lstServerNotice[0].strContent, "Text\r\n");
     // The configuration and the server names reach the service through the seams.
-    auto servers = StartupSeams::VersionServiceServers();
+    auto servers = ChannelSeams::VersionServiceServers();
     ASSERT_EQ(servers.count(1), 1u);
     EXPECT_EQ(servers[1].ServerName(), "Eins");
     EXPECT_TRUE(HasFileLog("▲▲▲Update.ini Private Suc !!"));

@@ -34,7 +34,7 @@
 #include "splash/CAppGameTexture.h"
 #include "startup/CAppCore.h"
 #include "startup/CInitState_CheckVer.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 #include "startup/SplashScene.h"
 #include "support/FileContents.h"
 #include "support/StartupFixture.h"
@@ -42,8 +42,8 @@
 #include "ui/TextScreen.h"
 #include "ui/UIButton.h"
 #include "update/ABUpdateManager.h"
-#include "update/AppPath.h"
-#include "update/CResPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/CResPath.h"
 
 class StartupRun : public testsupport::StartupFixture {
 protected:

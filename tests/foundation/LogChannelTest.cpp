@@ -18,7 +18,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/Application.h"
 #include "platform/PlayerFixture.h"
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
 
@@ -103,6 +103,15 @@ TEST_F(VariantFiles, ByAuditModeFixesTheWorldOnlyForTablePaths) {
     EXPECT_FALSE(CConfigSplit::Inst().MultiAreaWorldInit());
     TCFC::TransFilePathByAuditMode("config/tbl/X.txt", false);
     EXPECT_TRUE(CConfigSplit::Inst().MultiAreaWorldInit());
+}
+
+TEST_F(VariantFiles, ForgettingTheConfigurationForgetsItsWorld) {
+    CConfigSplit::Inst().SetMultiAreaWorld(EM_MultiAreaWorld::DS_Gangster);
+    EXPECT_EQ(TCFC::TransFilePathByAuditMode("config/tbl/Y.txt", false), "config/tbl/DS_Gangster/Y.txt");
+    CConfigSplit::Destroy();
+    EXPECT_EQ(TCFC::MultiAreaWorld(), EM_MultiAreaWorld::Normal);
+    EXPECT_FALSE(TCFC::MultiAreaWorldInit());
+    EXPECT_EQ(TCFC::TransFilePathByAuditMode("config/tbl/Y.txt", false), "config/tbl/Y.txt");
 }
 
 TEST_F(VariantFiles, ByChannelUsesTheZuvezFolderForThatChannelWhenTheFileExists) {

@@ -14,8 +14,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/FileContents.h"
 #include "support/TempDir.h"
-#include "update/AppPath.h"
-#include "update/XTAppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/XTAppPath.h"
 
 namespace fs = std::filesystem;
 using Bytes = XTFile::Bytes;

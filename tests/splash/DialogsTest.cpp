@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/GameObject.h"
+#include "splash/CAppGameTexture.h"
 #include "splash/CUILoading_Static.h"
 #include "splash/CUIMsgBox_Static.h"
 #include "splash/CUIWaiting_Static.h"
@@ -45,6 +47,34 @@ TEST_F(DialogsTest, AllDialogsRegisterAndStartHidden) {
     EXPECT_FALSE(CUIMsgBox_Static::Inst()->Visible());
     EXPECT_FALSE(CUIWaiting_Static::Inst()->Visible());
     EXPECT_FALSE(TextScreen::Capture().dialog.has_value());
+}
+
+// Single instances: the components of a second screen (and a second texture
+// holder) register nothing; destroying them leaves the registered ones, and
+// the check reports each destroyed component that is not the registered one.
+TEST_F(DialogsTest, SecondInstancesNeitherReplaceNorForgetTheRegisteredOnes) {
+    CUIMsgBox_Static* box = CUIMsgBox_Static::Inst();
+    CUILoading_Static* loading = CUILoading_Static::Inst();
+    CUIWaiting_Static* waiting = CUIWaiting_Static::Inst();
+    CAppGameTexture* textures = CAppGameTexture::Inst();
+    CUISplash* second = CUISplash::CreateScreen();
+    platform::GameObject* otherTextures = platform::GameObject::Create("OtherTextures");
+    otherTextures->AddComponent<CAppGameTexture>();
+    ASSERT_NE(second, m_splash);
+    platform::Object::Destroy(second->GetGameObject());
+    platform::Object::Destroy(otherTextures);
+    Frames(1);
+    EXPECT_EQ(CUISplash::Inst(), m_splash);
+    EXPECT_EQ(CUIMsgBox_Static::Inst(), box);
+    EXPECT_EQ(CUILoading_Static::Inst(), loading);
+    EXPECT_EQ(CUIWaiting_Static::Inst(), waiting);
+    EXPECT_EQ(CAppGameTexture::Inst(), textures);
+    for (const char* component : {"CUISplash", "CUIMsgBox_Static", "CUILoading_Static", "CUIWaiting_Static",
+                                  "CAppGameTexture"}) {
+        SCOPED_TRACE(component);
+        const std::string message = std::string(component) + " destroyed is not the registered one";
+        EXPECT_TRUE(m_log.Has(platform::LogType::Exception, message));
+    }
 }
 
 TEST_F(DialogsTest, FormChoosesTheButtons) {

@@ -8,7 +8,7 @@
 #include "platform/Scene.h"
 #include "splash/FontConfigManager.h"
 #include "splash/FontList.h"
-#include "startup/ConfigFolderFixture.h"
+#include "channel/ConfigFolderFixture.h"
 #include "ui/UILabel.h"
 
 namespace {

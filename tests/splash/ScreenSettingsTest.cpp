@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "splash/CLogicIPhoneXSetting.h"
-#include "splash/CScreenAutorotateMgr.h"
-#include "startup/Config_HybridPre.h"
+#include "channel/CScreenAutorotateMgr.h"
+#include "splash/Config_HybridPre.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

@@ -14,11 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "foundation/TCFC.h"
 #include "platform/Application.h"
 #include "platform/PlayerFixture.h"
 #include "splash/CUISplash.h"
-#include "startup/Config_HybridPre.h"
+#include "support/StartupState.h"
 #include "support/TempDir.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 
@@ -30,9 +29,9 @@ inline constexpr const char* kTextCancel = "text-10007";
 class SplashScreenTest : public platform::test::PlayerTest {
 protected:
     void SetUp() override {
+        testsupport::ResetStartupState();
         CTBLInfo_BaseStatic::Inst().m_stringData.m_mapString = {{10006, kTextOK}, {10007, kTextCancel}};
         m_savedStreaming = platform::Application::StreamingAssetsPath();
-        m_savedMode = TCFC::AtuditMode();
         const std::filesystem::path images = m_streaming.Path() / "GameTexture";
         std::filesystem::copy(std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/client/StreamingAssets/GameTexture",
                               images);
@@ -42,11 +41,8 @@ protected:
 
     void TearDown() override {
         PlayerTest::TearDown();
-        CUISplash::SetCoreChannelSource({});
-        TCFC::SetAtuditMode(m_savedMode);
+        testsupport::ResetStartupState();
         platform::Application::SetStreamingAssetsPath(m_savedStreaming);
-        CTBLInfo_BaseStatic::Destroy();
-        Config_HybridPre::Destroy();
     }
 
     // Runs frames of `step` seconds until `done` holds; false when it still
@@ -68,7 +64,6 @@ protected:
 
 private:
     std::string m_savedStreaming;
-    EM_AuditMode m_savedMode = EM_AuditMode::Custom;
 };
 
 }  // namespace splash_test

@@ -2,9 +2,9 @@
 // Forgets the storage paths the layer worked out, after a test changed the
 // application folders or put them back.
 
-#include "update/AppPath.h"
-#include "update/CResPath.h"
-#include "update/XTAppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/CResPath.h"
+#include "foundation/XTAppPath.h"
 
 namespace testsupport {
 

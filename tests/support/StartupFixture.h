@@ -9,54 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "channel/ChannelImp_ZEV_HybridPre.h"
-#include "foundation/TCFC.h"
-#include "foundation/TCFE.h"
-#include "foundation/TCK.h"
 #include "foundation/XTFile.h"
-#include "platform/AndroidHost.h"
 #include "platform/Application.h"
-#include "platform/HostMessages.h"
 #include "platform/Player.h"
 #include "platform/PlayerFixture.h"
 #include "platform/Scene.h"
-#include "platform/Screen.h"
-#include "splash/CUISplash.h"
-#include "startup/CAppCore.h"
-#include "startup/CConfigSplit.h"
-#include "startup/Config_HybridPre.h"
-#include "startup/StartupSeams.h"
 #include "support/PathCaches.h"
+#include "support/StartupState.h"
 #include "support/TempDir.h"
-#include "tables/CTBLInfo_BaseStatic.h"
-#include "update/AppPath.h"
-#include "update/CResPath.h"
-#include "update/XTAppPath.h"
 
 namespace testsupport {
-
-// Forgets every singleton, flag and hook a start-up touches.
-inline void ResetStartupState() {
-    CConfigSplit::Destroy();
-    Config_HybridPre::Destroy();
-    CTBLInfo_BaseStatic::Destroy();
-    CUISplash::_Destroy();
-    CAppCore::_Destroy();
-    ChannelImp_ZUVEZ_HybridPre::ResetSdkState();
-    ChannelImp_ZEVNA_HybridPre::ResetSdkState();
-    ChannelImp_ZEVXM_HybridPre::ResetSdkState();
-    TCFC::SetAtuditMode(EM_AuditMode::Custom);
-    TCFC::Set_EmIssuArea(EMIssuArea::Null);
-    TCFE::m_bSoftNotReachable = false;
-    TCK::UnRegException();
-    platform::HostMessages::Clear();
-    platform::AndroidHost::Set(nullptr);
-    platform::Application::ClearQuitRequest();
-    platform::Application::SetStorageProvider(nullptr);
-    platform::Screen::SetSleepTimeout(platform::SleepTimeout::SystemSetting);
-    StartupSeams::SetAppCore(nullptr);
-    StartupSeams::SetChannelConfigDir(nullptr);
-}
 
 class StartupFixture : public ::testing::Test {
 protected:

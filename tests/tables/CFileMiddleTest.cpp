@@ -7,11 +7,11 @@
 #include <set>
 #include <thread>
 
-#include "bundle/MNTBLAsyn.h"
+#include "tables/MNTBLAsyn.h"
 #include "foundation/TCK.h"
 #include "tables/CFileMiddlePN.h"
 #include "tables/FileMiddleFixture.h"
-#include "update/XTAppPath.h"
+#include "foundation/XTAppPath.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "tables/CTBLInfoE.h"
 #include "tables/FileMiddleFixture.h"
 #include "tables/TBLTextFormat.h"
-#include "update/AppPath.h"
-#include "update/XTAppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/XTAppPath.h"
 
 namespace {
 

@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "bundle/MNTBLAsyn.h"
+#include "tables/MNTBLAsyn.h"
 #include "foundation/TCFC.h"
 #include "platform/TextEncoding.h"
 #include "foundation/XTFile.h"
 #include "support/ConsoleCapture.h"
 #include "support/FileContents.h"
+#include "support/StartupState.h"
 #include "support/TempDir.h"
 #include "tables/CFileMiddle.h"
-#include "update/CResPath.h"
-#include "update/StoragePathsFixture.h"
+#include "foundation/CResPath.h"
+#include "foundation/StoragePathsFixture.h"
 
 class FileMiddleTest : public StoragePathsTest {
 protected:
@@ -32,15 +33,11 @@ protected:
         m_wasThreadLog = XTFile::s_bIsThread.exchange(false);
         UseFolders(platform::RuntimePlatform::LinuxPlayer, m_tmp / "proj/Assets", m_tmp / "stream",
                    m_tmp / "persist", m_tmp / "cache");
-        CFileMiddle::Reset();
-        MNTBLAsyn::SetRemote(false);
-        MNTBLAsyn::ClearAll();
+        testsupport::ResetStartupState();
     }
 
     void TearDown() override {
-        CFileMiddle::Reset();
-        MNTBLAsyn::SetRemote(false);
-        MNTBLAsyn::ClearAll();
+        testsupport::ResetStartupState();
         XTFile::s_bIsThread = m_wasThreadLog;
         StoragePathsTest::TearDown();
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/SystemLanguage.h"
-#include "startup/StartupSeams.h"
+#include "foundation/StartupSeams.h"
 #include "tables/CTBLInfo_Base.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "tables/FileMiddleFixture.h"
@@ -16,11 +16,9 @@ protected:
     void SetUp() override {
         FileMiddleTest::SetUp();
         m_device = platform::GetSystemLanguage();
-        ResetHolders();
     }
 
     void TearDown() override {
-        ResetHolders();
         platform::SetSystemLanguage(m_device);
         FileMiddleTest::TearDown();
     }
@@ -33,11 +31,5 @@ protected:
     }
 
 private:
-    static void ResetHolders() {
-        CTBLInfo_BaseStatic::Destroy();
-        CTBLInfo_Base::Destroy();
-        StartupSeams::SetAppCore({});
-    }
-
     platform::SystemLanguage m_device = platform::SystemLanguage::English;
 };

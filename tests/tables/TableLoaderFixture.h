@@ -1,13 +1,12 @@
 #pragma once
 // A fixture for the table loader tests: the string-table fixture's folders
-// and holders, plus the review mode and configuration that table path
-// changes read, restored afterwards; and helpers that list a loader's table.
+// and holders (the review mode and configuration that table path changes
+// read are reset with them), and helpers that list a loader's table.
 
 #include <string>
 #include <vector>
 
 #include "foundation/TCFC.h"
-#include "startup/CConfigSplit.h"
 #include "tables/CTBLLoader.h"
 #include "tables/StringTablesFixture.h"
 
@@ -36,17 +35,6 @@ Rows RowsOf(const Loader& loader, int count = -1) {
 
 class TableLoaderTest : public StringTablesTest {
 protected:
-    void SetUp() override {
-        StringTablesTest::SetUp();
-        CConfigSplit::Destroy();
-        TCFC::SetAtuditMode(EM_AuditMode::Custom);
-    }
-    void TearDown() override {
-        TCFC::SetAtuditMode(EM_AuditMode::Custom);
-        CConfigSplit::Destroy();
-        StringTablesTest::TearDown();
-    }
-
     // A plain UTF-16 table file (mark, the text as given) under a lower-case
     // folder, because the file middle layer lower-cases plain-file paths; its
     // resource path is "config/tbl/" + name. The same bytes are written as the

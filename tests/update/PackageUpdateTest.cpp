@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "DevServer.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "channel/VersionService.h"
 #include "foundation/Digest.h"
 #include "update/ABAppPackage.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 #include "UpdateManagerFixture.h"
 
 namespace {

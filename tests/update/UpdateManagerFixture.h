@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "DevServer.h"
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 #include "platform/Application.h"
 #include "platform/DesktopAndroidHost.h"
 #include "platform/HostMessages.h"
 #include "platform/PlayerFixture.h"
 #include "support/FileContents.h"
+#include "support/StartupState.h"
 #include "support/TempDir.h"
 #include "update/ABUpdateManager.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace versiontest {
 
@@ -68,20 +69,15 @@ protected:
         platform::Application::SetPersistentDataPath(m_dir / "persist");
         std::filesystem::create_directories(m_dir / "stream");
         std::filesystem::create_directories(m_dir / "persist");
-        CResPath::ResetCache();
-        NativeToolsSplit::Reset();
-        platform::HostMessages::Clear();
+        testsupport::ResetStartupState();
         platform::AndroidHost::Set(m_host);
         m_object = platform::GameObject::Create("AppCore");
         m_manager = m_object->AddComponent<ABUpdateManager>();
     }
     ~UpdateManagerTest() override {
-        platform::Application::SetStorageProvider(nullptr);
-        platform::AndroidHost::Set(nullptr);
-        NativeToolsSplit::Reset();
         platform::Application::SetStreamingAssetsPath(m_stream);
         platform::Application::SetPersistentDataPath(m_persistent);
-        CResPath::ResetCache();
+        testsupport::ResetStartupState();
     }
     void TearDown() override {
         platform::test::PlayerTest::TearDown();

@@ -14,7 +14,7 @@
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "update/ALUpdateBatch.h"
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "splash/CScreenAutorotateMgr.h"
+#include "channel/CScreenAutorotateMgr.h"
 
 std::unique_ptr<CScreenAutorotateMgr> CScreenAutorotateMgr::s_inst;
 

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "channel/ServerData.h"
-#include "startup/EM_MultiAreaWorld.h"
-#include "tables/EM_Language.h"
+#include "platform/Event.h"
+#include "foundation/EM_MultiAreaWorld.h"
+#include "foundation/TCFC.h"
+#include "foundation/EM_Language.h"
 
 class CConfigSplit {
 public:
@@ -36,7 +38,7 @@ public:
     static constexpr std::string_view _MultiAreaWorld = "MultiAreaWorld";
     static constexpr std::string_view _IsSaveMultiAreaWorld = "IsSaveMultiAreaWorld";
 
-    // The instance, made on first use; Destroy drops it (the next Inst makes
+    // The instance, made on first use; Destroy drops it and its world (the next Inst makes
     // a fresh one that reads the configuration folder of that moment).
     static CConfigSplit& Inst();
     static void Destroy();
@@ -61,12 +63,13 @@ public:
     EM_Language Language() const { return m_emLanguage; }
     void SetLanguage(EM_Language value) { m_emLanguage = value; }
     // Set once a table file has been read with the world variant.
-    bool MultiAreaWorldInit() const { return m_bMultiAreaWorldInit; }
-    void SetMultiAreaWorldInit(bool value) { m_bMultiAreaWorldInit = value; }
+    // The world lives with the table path transforms that read it (TCFC).
+    bool MultiAreaWorldInit() const { return TCFC::MultiAreaWorldInit(); }
+    void SetMultiAreaWorldInit(bool value) { TCFC::SetMultiAreaWorldInit(value); }
     bool IsSaveMultiAreaWorld() const { return m_bSaveMultiAreaWorld; }
     void SetIsSaveMultiAreaWorld(bool value) { m_bSaveMultiAreaWorld = value; }
-    EM_MultiAreaWorld MultiAreaWorld() const { return m_emMultiAreaWorld; }
-    void SetMultiAreaWorld(EM_MultiAreaWorld value) { m_emMultiAreaWorld = value; }
+    EM_MultiAreaWorld MultiAreaWorld() const { return TCFC::MultiAreaWorld(); }
+    void SetMultiAreaWorld(EM_MultiAreaWorld value) { TCFC::SetMultiAreaWorld(value); }
     bool IsFromStatic() const { return m_bLoadFromStatic; }
     bool IsInitConfigCommon() const { return m_bInitConfigCommon; }
 
@@ -86,8 +89,12 @@ public:
     EM_MultiAreaWorld GetSDKDeepLinkValue() const;
 
     // Chooses the language (Initialize: the default) and hands it to the
-    // static strings and the font configuration.
+    // static strings, then to the handlers of LanguageChosen.
     void InitLanguageCon(EM_Language language);
+    // Called with each language InitLanguageCon chooses. The font
+    // configuration adds itself here when the program has one (see
+    // FontConfigManager.cpp), so the fonts follow the language.
+    static platform::Event<EM_Language>& LanguageChosen();
     // Saves when the language was filled in by default.
     void SaveLanguageCon();
 
@@ -112,9 +119,7 @@ private:
     bool m_bAgreement = false;
     bool m_bLanguageInit = false;
     EM_Language m_emLanguage = EM_Language::Initialize;
-    bool m_bMultiAreaWorldInit = false;
     bool m_bSaveMultiAreaWorld = false;
-    EM_MultiAreaWorld m_emMultiAreaWorld = EM_MultiAreaWorld::Normal;
     std::string m_szSDKDeepLinkValue = "Invalid";
     bool bNeedSaveLanguageCon = false;
 };

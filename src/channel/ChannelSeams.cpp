@@ -1,31 +1,21 @@
-#include "startup/StartupSeams.h"
+#include "channel/ChannelSeams.h"
 
 #include "channel/BaseChannel_HybridPre.h"
 #include "channel/IChannelImp_HybridPre_ExFunc.h"
-#include "startup/CAppCore.h"
+#include "foundation/StartupSeams.h"
 
-namespace StartupSeams {
+namespace ChannelSeams {
 namespace {
-std::function<std::optional<AppCoreSettings>()> g_appCore;
 std::function<std::string()> g_channelConfigDir;
 std::function<std::map<int, ServerData>()> g_versionServers;
 std::function<bool()> g_translatorLoaded;
 std::function<std::string(int)> g_translator;
 }  // namespace
 
-std::optional<AppCoreSettings> AppCore() {
-    if (g_appCore) return g_appCore();
-    const CAppCore* core = CAppCore::Inst();
-    if (!core) return std::nullopt;
-    return AppCoreSettings{core->_Channel, core->_Channel_Pay, core->_LANGUAGE_, core->_FONTSIZEOFFSET_};
-}
-
-void SetAppCore(std::function<std::optional<AppCoreSettings>()> source) { g_appCore = std::move(source); }
-
 std::string ChannelConfigDir() {
     if (g_channelConfigDir) return g_channelConfigDir();
     if (BaseChannel_HybridPre* channel = BaseChannel_HybridPre::Inst()) return channel->GetConfigDir();
-    return IChannelImp_HybridPre_ExFunc::ConfigDirOf(CAppCore::Channel());
+    return IChannelImp_HybridPre_ExFunc::ConfigDirOf(StartupSeams::Channel());
 }
 
 void SetChannelConfigDir(std::function<std::string()> source) { g_channelConfigDir = std::move(source); }
@@ -54,4 +44,4 @@ std::string LanguageTranslator(int id) {
 
 void SetLanguageTranslator(std::function<std::string(int)> source) { g_translator = std::move(source); }
 
-}  // namespace StartupSeams
+}  // namespace ChannelSeams

@@ -7,7 +7,7 @@
 
 #include "foundation/TCK.h"
 #include "platform/TextEncoding.h"
-#include "startup/ConfigFolderFixture.h"
+#include "channel/ConfigFolderFixture.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ TEST_F(CConfigSplitTest, SaveWritesTheLayoutAndReadsBack) {
     unnamed.szWebSockifyIP = "gw";
     unnamed.nWebSockifyPort = 8443;
     unnamed.bUseWebSockify = true;
-    StartupSeams::SetVersionServiceServers([&] {
+    ChannelSeams::SetVersionServiceServers([&] {
         return std::map<int, ServerData>{{7, unnamed}, {3, Server(3, "us", "East", "5.6.7.8", 80, 1)}};
     });
     Cfg().SetIsReadAgreement(true);
@@ -225,9 +225,9 @@ TEST_F(CConfigSplitTest, SaveWritesTheLayoutAndReadsBack) {
 }
 
 TEST_F(CConfigSplitTest, SaveWritesTranslatedServerNames) {
-    StartupSeams::SetIsTranslatorLoaded([] { return true; });
-    StartupSeams::SetLanguageTranslator([](int id) { return id == 12 ? std::string("Twelve") : std::string(); });
-    StartupSeams::SetVersionServiceServers([] {
+    ChannelSeams::SetIsTranslatorLoaded([] { return true; });
+    ChannelSeams::SetLanguageTranslator([](int id) { return id == 12 ? std::string("Twelve") : std::string(); });
+    ChannelSeams::SetVersionServiceServers([] {
         return std::map<int, ServerData>{{1, Server(1, "cn", "Raw#12", "h", 1, 1)},
                                          {2, Server(2, "cn", "Plain#99", "h", 1, 1)}};
     });
@@ -381,7 +381,7 @@ TEST_F(CConfigSplitTest, TheBuiltInConfigurationFollowsTheChannel) {
     }
     StartupSeams::SetAppCore(nullptr);
     EXPECT_EQ(Cfg().m_strConfigResource(), "Static/Config/Config");
-    StartupSeams::SetChannelConfigDir([] { return std::string("Own"); });
+    ChannelSeams::SetChannelConfigDir([] { return std::string("Own"); });
     EXPECT_EQ(Cfg().m_strConfigResource(), "Own/Config");
 }
 

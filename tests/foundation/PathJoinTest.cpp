@@ -1,4 +1,4 @@
-#include "update/PathJoin.h"
+#include "foundation/PathJoin.h"
 
 #include <gtest/gtest.h>
 

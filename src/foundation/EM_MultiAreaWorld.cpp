@@ -1,4 +1,4 @@
-#include "startup/EM_MultiAreaWorld.h"
+#include "foundation/EM_MultiAreaWorld.h"
 
 #include <array>
 

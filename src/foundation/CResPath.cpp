@@ -1,9 +1,9 @@
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 #include <mutex>
 
 #include "platform/Application.h"
-#include "update/PathJoin.h"
+#include "foundation/PathJoin.h"
 
 using platform::Application;
 

@@ -1,4 +1,4 @@
-#include "startup/CConfigSplit.h"
+#include "channel/CConfigSplit.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -8,12 +8,12 @@
 #include "foundation/XTFile.h"
 #include "platform/Console.h"
 #include "platform/Resources.h"
-#include "splash/CScreenAutorotateMgr.h"
-#include "splash/FontConfigManager.h"
+#include "channel/CScreenAutorotateMgr.h"
 #include "foundation/IniComponent.h"
-#include "startup/StartupSeams.h"
+#include "channel/ChannelSeams.h"
+#include "foundation/StartupSeams.h"
 #include "tables/CTBLInfo_BaseStatic.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 namespace {
 
@@ -54,13 +54,19 @@ CConfigSplit& CConfigSplit::Inst() {
     return *s_inst;
 }
 
-void CConfigSplit::Destroy() { s_inst.reset(); }
+// The world goes with the configuration: the next one starts from the Normal
+// world that no table has read yet.
+void CConfigSplit::Destroy() {
+    s_inst.reset();
+    TCFC::SetMultiAreaWorld(EM_MultiAreaWorld::Normal);
+    TCFC::SetMultiAreaWorldInit(false);
+}
 
 CConfigSplit::CConfigSplit() : m_strConfigCommSplitFileName_(AppPath::ConfigPath() + "Config_CommonSplit.txt") {}
 
 std::string CConfigSplit::m_strConfigCommFileName() const { return AppPath::ConfigPath() + "Config_Common.txt"; }
 
-std::string CConfigSplit::m_strConfigResource() const { return StartupSeams::ChannelConfigDir() + "/Config"; }
+std::string CConfigSplit::m_strConfigResource() const { return ChannelSeams::ChannelConfigDir() + "/Config"; }
 
 std::vector<std::pair<int, ServerData>> CConfigSplit::EnumServerData() const {
     return {m_mapServerData.begin(), m_mapServerData.end()};
@@ -212,9 +218,9 @@ void CConfigSplit::AnalyzeServerLine(const std::string& line) {
 
 void CConfigSplit::AnalyzeWorldLine(const std::string& line) {
     if (const auto world = ParseWorld(line)) {
-        m_emMultiAreaWorld = *world;
+        SetMultiAreaWorld(*world);
     } else {
-        m_emMultiAreaWorld = EM_MultiAreaWorld::Normal;
+        SetMultiAreaWorld(EM_MultiAreaWorld::Normal);
         TCK::TERRO("NotLoad MultiAreaWorld = " + line);
     }
 }
@@ -230,7 +236,7 @@ std::string CConfigSplit::ComposeFile() {
                 std::to_string(data.port) + "-" + std::to_string(data.nState) + "-" + data.NotifyUrl;
         text += kEol;
     }
-    int world = static_cast<int>(m_emMultiAreaWorld);
+    int world = static_cast<int>(MultiAreaWorld());
     if (world < 0 || world > 255) {
         TCK::TERRO("CConfigSplit SaveConfig_Common MultiAreaWorld = " + std::to_string(world) + " saved as Normal");
         world = static_cast<int>(EM_MultiAreaWorld::Normal);
@@ -252,7 +258,7 @@ std::string CConfigSplit::ComposeFile() {
 void CConfigSplit::SaveConfig_Common(bool bFtpSucc) {
     const std::string folder = AppPath::ConfigPath();
     try {
-        if (bFtpSucc) m_mapServerData = StartupSeams::VersionServiceServers();
+        if (bFtpSucc) m_mapServerData = ChannelSeams::VersionServiceServers();
         if (!XTFile::ExistDirectory(folder)) {
             XTFile::CreateDirectory(folder);
             TCK::LOG("#SaveConfig_Common AppPath.ConfigPath# Non-Exist");
@@ -289,7 +295,12 @@ void CConfigSplit::InitLanguageCon(EM_Language language) {
         TCK::CHECK(m_emLanguage != EM_Language::Initialize, "CConfigSplit InitLanguageCon Initialize");
         CTBLInfo_BaseStatic::Inst().InitLanguage(m_emLanguage, core->fontSizeOffset);
     }
-    FontConfigManager::SetLanguage(m_emLanguage);
+    LanguageChosen().Invoke(m_emLanguage);
+}
+
+platform::Event<EM_Language>& CConfigSplit::LanguageChosen() {
+    static platform::Event<EM_Language> event;
+    return event;
 }
 
 void CConfigSplit::SaveLanguageCon() {
@@ -300,14 +311,14 @@ void CConfigSplit::SaveLanguageCon() {
 
 void CConfigSplit::SetSDKDeepLinkValue(const std::string& value) {
     m_szSDKDeepLinkValue = value;
-    if (m_bSaveMultiAreaWorld || m_bMultiAreaWorldInit) return;
+    if (m_bSaveMultiAreaWorld || MultiAreaWorldInit()) return;
     m_bSaveMultiAreaWorld = true;
-    m_emMultiAreaWorld = GetDeepLinkValue();
+    SetMultiAreaWorld(GetDeepLinkValue());
     SaveConfig_Common(false);
 }
 
 EM_MultiAreaWorld CConfigSplit::GetDeepLinkValue() const {
-    return ParseWorld(m_szSDKDeepLinkValue).value_or(m_emMultiAreaWorld);
+    return ParseWorld(m_szSDKDeepLinkValue).value_or(MultiAreaWorld());
 }
 
 EM_MultiAreaWorld CConfigSplit::GetSDKDeepLinkValue() const {

@@ -1,4 +1,4 @@
-#include "update/XTAppPath.h"
+#include "foundation/XTAppPath.h"
 
 #include <atomic>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "platform/Application.h"
 #include "platform/Console.h"
 #include "platform/StringUtil.h"
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 using platform::Application;
 using platform::RuntimePlatform;

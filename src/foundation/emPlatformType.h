@@ -3,6 +3,9 @@
 // the channel components, the path transforms and the payment tables.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 enum class emPlatformType : std::int32_t {
     GF = 0,
@@ -30,6 +33,12 @@ enum class emPlatformType : std::int32_t {
 constexpr emPlatformType ZEVXM_WEBGL_N(int n) {
     return static_cast<emPlatformType>(static_cast<std::int32_t>(emPlatformType::ZEVXM_WEBGL) + n);
 }
+
+// Member name of a channel number ("ZEVNA", "ZEVXM_WEBGL_7"); the decimal
+// value for a number without a member. 15000 reads "ZEVXM_WEBGL".
+std::string emPlatformTypeName(emPlatformType type);
+// A member name (exact letter case) or a decimal number.
+std::optional<emPlatformType> ParseemPlatformType(std::string_view text);
 
 enum class EMIssuArea : std::int32_t { Null = 0, vo = 1, trask = 2 };
 

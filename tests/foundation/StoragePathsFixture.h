@@ -8,9 +8,9 @@
 
 #include "platform/Application.h"
 #include "support/PathCaches.h"
-#include "update/AppPath.h"
-#include "update/CResPath.h"
-#include "update/XTAppPath.h"
+#include "foundation/AppPath.h"
+#include "foundation/CResPath.h"
+#include "foundation/XTAppPath.h"
 
 class StoragePathsTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "update/CResPath.h"
+#include "foundation/CResPath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "channel/NativeToolsSplit.h"
+#include "update/NativeToolsSplit.h"
 
-#include "channel/IAndroidHostContract.h"
+#include "foundation/IAndroidHostContract.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
 

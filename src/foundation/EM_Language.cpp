@@ -1,4 +1,4 @@
-#include "tables/EM_Language.h"
+#include "foundation/EM_Language.h"
 
 #include <array>
 

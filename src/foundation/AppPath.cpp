@@ -1,4 +1,4 @@
-#include "update/AppPath.h"
+#include "foundation/AppPath.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "update/XTAppPath.h"
+#include "foundation/XTAppPath.h"
 
 #include <gtest/gtest.h>
 

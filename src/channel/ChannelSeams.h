@@ -1,32 +1,16 @@
 #pragma once
-// Narrow seams through which the configuration and the tables reach parts
-// built on top of them: the application core's settings, the channel
-// component and the version service. Each seam is a replaceable function;
-// those parts install theirs when they exist, tests install fakes. Passing
-// an empty function restores the default.
+// What the channel component answers to the common configuration and the
+// server records, each a replaceable function so that tests can answer
+// without a channel component. Passing an empty function restores the
+// channel's own answer.
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "channel/ServerData.h"
-#include "startup/emPlatformType.h"
-#include "tables/EM_Language.h"
 
-// The build settings of the application core that the layer below it reads.
-struct AppCoreSettings {
-    emPlatformType channel = emPlatformType::GF;       // _Channel
-    emPlatformType channelPay = emPlatformType::GF;    // _Channel_Pay
-    EM_Language language = EM_Language::Simplified;    // _LANGUAGE_
-    int fontSizeOffset = 0;                            // _FONTSIZEOFFSET_
-};
-
-namespace StartupSeams {
-
-// The core's settings, or none while no application core exists.
-std::optional<AppCoreSettings> AppCore();
-void SetAppCore(std::function<std::optional<AppCoreSettings>()> source);
+namespace ChannelSeams {
 
 // The channel component's folder of built-in configuration (GetConfigDir).
 // Default: the channel component's answer; without one, what the core's
@@ -48,4 +32,4 @@ void SetIsTranslatorLoaded(std::function<bool()> source);
 std::string LanguageTranslator(int id);
 void SetLanguageTranslator(std::function<std::string(int)> source);
 
-}  // namespace StartupSeams
+}  // namespace ChannelSeams

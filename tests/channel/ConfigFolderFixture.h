@@ -3,7 +3,7 @@
 // StartupFixture (engine folders in a fresh temporary folder, a player on a
 // manual clock, everything the start-up touches restored afterwards) with the
 // built-in language tables written, the file log and the error lines
-// captured, and the configuration's further singletons and seams restored.
+// captured.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 #include "foundation/TCFC.h"
 #include "platform/Console.h"
-#include "splash/CScreenAutorotateMgr.h"
+#include "channel/CScreenAutorotateMgr.h"
 #include "splash/FontConfigManager.h"
-#include "startup/StartupSeams.h"
+#include "channel/ChannelSeams.h"
 #include "support/FileContents.h"
 #include "support/StartupFixture.h"
 #include "tables/CTBLInfo_Base.h"
@@ -25,23 +25,7 @@ protected:
     void SetUp() override {
         StartupFixture::SetUp();
         TCFC::m_dgOnLog = [this](const std::string& text) { m_fileLog.push_back(text); };
-        ResetState();
         WriteLanguageTables();
-    }
-
-    void TearDown() override {
-        ResetState();
-        StartupFixture::TearDown();
-    }
-
-    static void ResetState() {
-        StartupFixture::ResetState();
-        CScreenAutorotateMgr::Destroy();
-        FontConfigManager::Clear();
-        CTBLInfo_Base::Destroy();
-        StartupSeams::SetVersionServiceServers(nullptr);
-        StartupSeams::SetIsTranslatorLoaded(nullptr);
-        StartupSeams::SetLanguageTranslator(nullptr);
     }
 
     // The language list and the start-up string table the language choice

@@ -1,9 +1,10 @@
+#include "foundation/CAppCoreSettings.h"
+
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/StringUtil.h"
-#include "startup/AppIdTable.h"
-#include "startup/CAppCore.h"
 
 std::string DefaultVersionServerAddress() { return PREFLIGHT_VERSION_SERVER_ADDRESS; }
 

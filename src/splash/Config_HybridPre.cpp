@@ -1,4 +1,4 @@
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 
 #include "splash/CLogicIPhoneXSetting.h"
 

@@ -1,4 +1,4 @@
-#include "bundle/MNTBLAsyn.h"
+#include "tables/MNTBLAsyn.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "foundation/CLogicSingleton.h"
 #include "splash/CLogicIPhoneXSetting.h"
-#include "startup/Config_HybridPre.h"
+#include "splash/Config_HybridPre.h"
 
 namespace {
 
