@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "channel/CommonSDK.h"
+#include "foundation/SingleInstance.h"
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
@@ -84,10 +85,7 @@ void CAppCore::Start() {
     OnStartCoroutine(WaitForNet());
 }
 
-void CAppCore::OnDestroy() {
-    TCK::CHECK(m_Ins == nullptr || m_Ins == this, "CAppCore destroyed is not the registered instance");
-    m_Ins = nullptr;
-}
+void CAppCore::OnDestroy() { ReleaseSingleInstance(m_Ins, this, "CAppCore"); }
 
 // --- application id --------------------------------------------------------------
 
