@@ -9,6 +9,7 @@
 // Tokens are checked and lives ended on the main thread.
 
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -44,5 +45,14 @@ public:
 private:
     std::shared_ptr<const void> m_life = std::make_shared<char>();
 };
+
+// `call` as a callback that does nothing once the owner of `token` is gone:
+// the form of every callback handed to an object that may outlive its owner.
+template <class F>
+auto Guarded(LifetimeToken token, F call) {
+    return [token = std::move(token), call = std::move(call)](auto&&... args) {
+        if (token.Alive()) call(std::forward<decltype(args)>(args)...);
+    };
+}
 
 }  // namespace platform

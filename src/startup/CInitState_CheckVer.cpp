@@ -196,7 +196,8 @@ void CInitState_CheckVer::OnUpdateApp_Progress(float fProgress, const std::any&)
 void CInitState_CheckVer::OnUpdateApp_Error(IDownloadUnit& unit) {
     TCK::TERRO("CInitState_CheckVer package download failed: " + unit.GetError());
     Box(kTitleError, S(kTextAppError), kBtnRetry, EM_FormFlag::Combo_OKAndCancel,
-        [&unit](const auto&) { unit.Repeat(); }, Callback(&CInitState_CheckVer::DGUpdate_No));
+        platform::Guarded(unit.Token(), [&unit](const auto&) { unit.Repeat(); }),
+        Callback(&CInitState_CheckVer::DGUpdate_No));
 }
 
 void CInitState_CheckVer::OnUpdateApp_Completed(const std::string& szUrl, const std::optional<std::string>& szError,

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "hotload/IInitState.h"
+#include "platform/Lifetime.h"
 #include "foundation/OnComFunc.h"
 #include "update/ALDownload.h"
 
@@ -97,9 +98,7 @@ private:
     // on when the state is replaced or dropped with its core.
     template <class F>
     auto Guarded(F call) const {
-        return [alive = std::weak_ptr<const int>(m_lifetime), call = std::move(call)](auto&&... args) {
-            if (!alive.expired()) call(std::forward<decltype(args)>(args)...);
-        };
+        return platform::Guarded(m_lifetime.Token(), std::move(call));
     }
 
     // A dialog answer or completion that calls `member` while this state lives.
@@ -112,5 +111,5 @@ private:
     std::uint32_t nAppOffset = 0;        // bytes downloaded between the last two samples
     std::string m_strZipVersion;
     bool m_bHotStartBegun = false;
-    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
+    platform::Lifetime m_lifetime;
 };

@@ -11,17 +11,15 @@ void CInitState_Logo::EnterState() {
     TCK::RegException();
     CChannelGlobal_Split* holder = CChannelGlobal_Split::Inst();
     TCK::CHECK(holder != nullptr, "CChannelGlobal_Split instance missing");
-    holder->InitChannel([this, alive = std::weak_ptr<int>(m_lifetime)](const std::optional<std::string>& obj) {
-        if (!alive.expired()) OnInitSdkComplete(obj);
-    });
+    holder->InitChannel(
+        platform::Guarded(m_lifetime.Token(), [this](const std::optional<std::string>& obj) { OnInitSdkComplete(obj); }));
 }
 
 void CInitState_Logo::OnInitSdkComplete(const std::optional<std::string>&) {
     CUISplash* splash = CUISplash::Inst();
     TCK::CHECK(splash != nullptr, "CUISplash instance missing");
-    splash->StartShow([this, alive = std::weak_ptr<int>(m_lifetime)](const std::optional<std::string>& obj) {
-        if (!alive.expired()) SplashPlayOver(obj);
-    });
+    splash->StartShow(
+        platform::Guarded(m_lifetime.Token(), [this](const std::optional<std::string>& obj) { SplashPlayOver(obj); }));
 }
 
 void CInitState_Logo::SplashPlayOver(const std::optional<std::string>&) { LeaveState(); }

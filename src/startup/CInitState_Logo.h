@@ -3,11 +3,11 @@
 // channel holder and, once it reports ready, plays the splash; the state is
 // left when the splash is over.
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "hotload/IInitState.h"
+#include "platform/Lifetime.h"
 
 class CInitState_Logo : public IInitState {
 public:
@@ -21,5 +21,5 @@ public:
 private:
     // The channel's callback list and the splash outlive a state that is
     // replaced or dropped with its core; their callbacks check this first.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    platform::Lifetime m_lifetime;
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Lifetime.h"
+
 using DownloadBytes = std::vector<std::uint8_t>;
 
 class IDownloadUnit;
@@ -73,6 +75,10 @@ public:
 
     std::string GetTimeStampUrl(const std::string& path) const { return path; }
 
+    // Read as gone once the unit is freed: a dialog that offers to repeat a
+    // failed unit keeps this, as the download front may drop the unit first.
+    platform::LifetimeToken Token() const { return m_lifetime.Token(); }
+
 protected:
     // The error of a file report for a unit that did not finish. A request
     // ended while still running has no error text yet, and a file report
@@ -85,6 +91,9 @@ protected:
     int m_iRepeatCount = 0;
     std::string m_szError;
     bool m_bDone = false;
+
+private:
+    platform::Lifetime m_lifetime;
 };
 
 // Empty error text as none, the form the completion callbacks take.

@@ -7,6 +7,7 @@
 
 #include "StartupRun.h"
 #include "update/ALCommonUtility.h"
+#include "update/SingleUWRDownloadUnit.h"
 
 namespace fs = std::filesystem;
 
@@ -370,6 +371,46 @@ TEST_F(CheckVerTest, CallbacksOfAReplacedStateAreDropped) {
     Core().SetIInitState(EM_GameState::emState_CheckVer, std::make_shared<CInitState_CheckVer>());
     ASSERT_NO_FATAL_FAILURE(PressClose());
     EXPECT_FALSE(platform::Application::IsQuitRequested());
+}
+
+// The package-download error dialog offers to repeat the unit that gave up:
+// Retry starts it again and it completes; a unit the download front dropped
+// while the dialog waited is not called.
+class PackageErrorDialogTest : public CheckVerTest {
+protected:
+    void ShowErrorFor(SingleUWRDownloadUnit& unit) {
+        StartServer();
+        WriteServerFile("Preflight.apk", "package bytes");
+        WriteUpdateIni(SampleUpdateIni());
+        LaunchPublished();
+        ASSERT_TRUE(RunUntil(HotStart, 120.0)) << Where();
+        unit.m_szRemoteUrl = "http://" + Host() + "/Preflight.apk";
+        unit.m_szLocalPath = (m_tmp.Path() / "Preflight.apk").string();
+        State()->OnUpdateApp_Error(unit);
+        ASSERT_TRUE(DialogShown());
+        EXPECT_EQ(Dialog()->text, Str(106));
+    }
+};
+
+TEST_F(PackageErrorDialogTest, RetryRepeatsTheUnitAndItCompletes) {
+    SingleUWRDownloadUnit unit;
+    ASSERT_NO_FATAL_FAILURE(ShowErrorFor(unit));
+    Press(0);
+    EXPECT_FALSE(platform::Application::IsQuitRequested());
+    ASSERT_TRUE(RunUntil([&] {
+        unit.Update();
+        return unit.IsCompleted();
+    }, 20.0));
+    EXPECT_EQ(testsupport::ReadText(unit.m_szLocalPath), "package bytes");
+}
+
+TEST_F(PackageErrorDialogTest, RetryOfADroppedUnitDoesNothing) {
+    auto unit = std::make_unique<SingleUWRDownloadUnit>();
+    ASSERT_NO_FATAL_FAILURE(ShowErrorFor(*unit));
+    unit.reset();
+    Press(0);  // a use after free before the unit's token was kept
+    EXPECT_FALSE(platform::Application::IsQuitRequested());
+    EXPECT_EQ(m_server->RequestCount("/Preflight.apk"), 0);
 }
 
 TEST_F(CheckVerTest, AnUpdateStepOfAReplacedStateIsNotApplied) {
