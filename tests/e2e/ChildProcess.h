@@ -70,7 +70,8 @@ public:
                 m_buffer.erase(0, lf + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (m_bEnded || left.count() <= 0) return std::nullopt;
             pollfd in{m_out, POLLIN, 0};
             if (::poll(&in, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -149,21 +149,28 @@ protected:
     // them, change 40 and add 40. The server folder gets their two steps, the
     // client package ships 1.0.0 (with the sample's splash textures).
     void MakeReleases() {
-        const auto write = [&](const std::string& version, int folder, int file, const std::string& text) {
-            testsupport::WriteText(Release(version) / ("d" + std::to_string(folder)) /
-                                       ("f" + std::to_string(file) + ".txt"),
-                                   text + std::string(static_cast<std::size_t>(60 + file % 90), 'x'));
+        const auto file = [&](const std::string& version, int n) {
+            return Release(version) / ("d" + std::to_string(n % 6)) / ("f" + std::to_string(n) + ".txt");
         };
-        for (int i = 0; i < 600; ++i) write("1.0.0", i % 6, i, "1.0.0 file " + std::to_string(i));
+        const auto write = [&](const std::string& version, int from, int to, const std::string& text) {
+            for (int n = from; n < to; ++n) {
+                const auto padding = static_cast<std::size_t>(60 + n % 90);
+                testsupport::WriteText(file(version, n), text + std::string(padding, 'x'));
+            }
+        };
+        const auto remove = [&](const std::string& version, int from, int to) {
+            for (int n = from; n < to; ++n) fs::remove(file(version, n));
+        };
+        write("1.0.0", 0, 600, "in 1.0.0");
         fs::copy(Release("1.0.0"), Release("1.0.1"), fs::copy_options::recursive);
-        for (int i = 0; i < 240; ++i) fs::remove(Release("1.0.1") / ("d" + std::to_string(i % 6)) / ("f" + std::to_string(i) + ".txt"));
-        for (int i = 240; i < 280; ++i) write("1.0.1", i % 6, i, "changed in 1.0.1");
-        for (int i = 600; i < 640; ++i) write("1.0.1", i % 6, i, "added in 1.0.1");
+        remove("1.0.1", 0, 240);
+        write("1.0.1", 240, 280, "changed in 1.0.1");
+        write("1.0.1", 600, 640, "added in 1.0.1");
         fs::copy(Release("1.0.1"), Release("1.0.2"), fs::copy_options::recursive);
-        for (int i = 280; i < 520; ++i) fs::remove(Release("1.0.2") / ("d" + std::to_string(i % 6)) / ("f" + std::to_string(i) + ".txt"));
-        for (int i = 600; i < 620; ++i) write("1.0.2", i % 6, i, "changed in 1.0.2");
-        for (int i = 520; i < 540; ++i) write("1.0.2", i % 6, i, "changed in 1.0.2");
-        for (int i = 640; i < 680; ++i) write("1.0.2", i % 6, i, "added in 1.0.2");
+        remove("1.0.2", 280, 520);
+        write("1.0.2", 520, 540, "changed in 1.0.2");
+        write("1.0.2", 600, 620, "changed in 1.0.2");
+        write("1.0.2", 640, 680, "added in 1.0.2");
 
         const fs::path server = m_tmp.Path() / "server";
         fs::remove_all(server / "ab_ad" / "Res");
@@ -172,7 +179,8 @@ protected:
                      "1.0.1"});
         ReleaseTool({"publish", "--old", Release("1.0.1"), "--new", Release("1.0.2"), "--server", server, "--version",
                      "1.0.2"});
-        ReleaseTool({"client", "--release", Release("1.0.0"), "--version", "1.0.0", "--streaming", m_tmp / "streaming"});
+        ReleaseTool(
+            {"client", "--release", Release("1.0.0"), "--version", "1.0.0", "--streaming", m_tmp / "streaming"});
         fs::copy(kSamples / "client" / "StreamingAssets" / "GameTexture", m_tmp.Path() / "streaming" / "GameTexture");
     }
 
@@ -335,7 +343,9 @@ TEST_F(CrashSafetyTest, SoakRandomKillsOfFreshFirstStarts) {
     std::uniform_int_distribution<int> moment(0, fullRunMs * 11 / 10);
     std::map<std::string, int> kills;
     int total = 0;
+    int starts = 0;
     for (int start = 1; total < target; ++start) {
+        starts = start;
         SCOPED_TRACE("seed " + std::to_string(seed) + ", first start " + std::to_string(start));
         FreshClient();
         while (total < target) {
@@ -347,7 +357,7 @@ TEST_F(CrashSafetyTest, SoakRandomKillsOfFreshFirstStarts) {
         ExpectFinalRunReachesTheRemoteRelease();
         if (HasFailure()) break;
     }
-    std::cout << "[ kills    ] " << total << " in all, seed " << seed << "\n";
+    std::cout << "[ kills    ] " << total << " over " << starts << " first starts, seed " << seed << "\n";
     for (const auto& [phase, count] : kills) std::cout << phase << ": " << count << "\n";
 }
 
