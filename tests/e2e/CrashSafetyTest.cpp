@@ -30,6 +30,7 @@
 #include "StartupRun.h"
 #include "support/FileContents.h"
 #include "tables/CFileMiddle.h"
+#include "update/ALCommonUtility.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ const std::string kProgress = "progress:";
 // have come in this order, wait `delayMs` and kill; or, with `deletions`,
 // kill when that many files have gone from the resource root: the first is
 // the step's own update list, read just before the step's files are deleted.
+// `installed` is the newest version the point is meant for: a point is
+// passed over once a run it did not stop has recorded a later one.
 struct KillPoint {
+    const char* installed;
     std::vector<std::string> after;
     int delayMs = 0;
     int deletions = 0;
@@ -241,12 +245,15 @@ protected:
         return outcome;
     }
 
+    static std::string LocalVersion() {
+        return CFileMiddle::ParseLocalVer(CResPath::GetLocalPath(CResPath::GetLocalVersionFile()));
+    }
+
     // The run left alone ends at the hot start with the newest release in place.
     void ExpectFinalRunReachesTheRemoteRelease() {
         const RunOutcome last = RunPlayer(std::nullopt);
         ASSERT_EQ(last.exitCode, 0) << Tail() << testsupport::ReadText(m_tmp.Path() / "player.err");
-        const std::string versionFile = CResPath::GetLocalPath(CResPath::GetLocalVersionFile());
-        EXPECT_EQ(CFileMiddle::ParseLocalVer(versionFile), kRemoteVersion);
+        EXPECT_EQ(LocalVersion(), kRemoteVersion);
         // Every file of the release, byte for byte, and nothing else but the
         // local version file and folders a deletion emptied.
         std::map<std::string, std::string> local, expected;
@@ -282,49 +289,57 @@ protected:
 // its download, its unpacking, its deletions and its end.
 std::vector<KillPoint> Schedule() {
     std::vector<KillPoint> points = {
-        {{kUnpacking}, 0},
-        {{kUnpacking}, 10},
-        {{kUnpacking, kProgress}, 0},
-        {{kUnpacking, kProgress, kProgress}, 5},
-        {{kUnpacking, kProgress, kProgress, kProgress}, 15},
-        {{kUnpacking, kProgress, kProgress, kProgress, kProgress}, 25},
-        {{kUnpacking, kProgress, kProgress, kProgress, kProgress, kProgress}, 0},
-        {{"title: Local resources ready"}, 0},
+        {"0.0.0", {kUnpacking}, 0},
+        {"0.0.0", {kUnpacking}, 10},
+        {"0.0.0", {kUnpacking, kProgress}, 0},
+        {"0.0.0", {kUnpacking, kProgress, kProgress}, 5},
+        {"0.0.0", {kUnpacking, kProgress, kProgress, kProgress}, 15},
+        {"0.0.0", {kUnpacking, kProgress, kProgress, kProgress, kProgress}, 25},
+        {"0.0.0", {kUnpacking, kProgress, kProgress, kProgress, kProgress, kProgress}, 0},
+        {"0.0.0", {"title: Local resources ready"}, 0},
     };
-    for (int step = 0; step < 2; ++step) {
-        points.push_back({{kDownloading}, 0});
-        points.push_back({{kDownloading}, kArchiveDelayMs / 3});
-        points.push_back({{kDownloading}, kArchiveDelayMs * 2 / 3});
-        points.push_back({{kDownloading, kPreparing}, 0});
-        points.push_back({{kDownloading, kPreparing, kPreparing}, 5});
-        points.push_back({{kDownloading, kPreparing, kPreparing, kPreparing}, 15});
-        points.push_back({{kDownloading}, 0, 1});
-        points.push_back({{kDownloading}, 0, 50});
-        points.push_back({{kDownloading}, 0, 120});
-        points.push_back({{kDownloading, kPreparing + " 100%"}, 0});
+    for (const char* installed : {"1.0.0", "1.0.1"}) {
+        points.push_back({installed, {kDownloading}, 0});
+        points.push_back({installed, {kDownloading}, kArchiveDelayMs / 3});
+        points.push_back({installed, {kDownloading}, kArchiveDelayMs * 2 / 3});
+        points.push_back({installed, {kDownloading, kPreparing}, 0});
+        points.push_back({installed, {kDownloading, kPreparing, kPreparing}, 5});
+        points.push_back({installed, {kDownloading, kPreparing, kPreparing, kPreparing}, 15});
+        points.push_back({installed, {kDownloading}, 0, 1});
+        points.push_back({installed, {kDownloading}, 0, 25});
+        points.push_back({installed, {kDownloading}, 0, 50});
+        points.push_back({installed, {kDownloading, kPreparing + " 100%"}, 0});
     }
     return points;
 }
 
 TEST_F(CrashSafetyTest, AFirstStartKilledInEveryPhaseEndsOnTheRemoteRelease) {
     std::map<std::string, int> kills;
+    int total = 0;
+    std::string report;
     for (const KillPoint& point : Schedule()) {
+        const std::string installed = LocalVersion();
+        // A kill that came late (the machine busy) may have let a step finish.
+        if (ALCommonUtility::VersionMax(point.installed, installed)) continue;
         const RunOutcome run = RunPlayer(point);
-        if (run.killed) ++kills[run.phase];
-        else ASSERT_EQ(run.exitCode, 0) << Tail() << testsupport::ReadText(m_tmp.Path() / "player.err");
+        if (!run.killed) {
+            ASSERT_EQ(run.exitCode, 0) << Tail() << testsupport::ReadText(m_tmp.Path() / "player.err");
+            continue;
+        }
+        ++kills[run.phase];
+        ++kills[run.phase + " on " + installed];
+        ++total;
     }
     ExpectFinalRunReachesTheRemoteRelease();
 
-    int total = 0;
-    std::string report;
-    for (const auto& [phase, count] : kills) {
-        total += count;
-        report += phase + ": " + std::to_string(count) + "\n";
-    }
+    for (const auto& [phase, count] : kills) report += phase + ": " + std::to_string(count) + "\n";
     std::cout << "[ kills    ] " << total << " in all\n" << report;
     EXPECT_GE(total, 20) << report;
     for (const char* phase : {"unpacking", "downloading", "extracting", "deleting"}) {
         EXPECT_GE(kills[phase], 3) << phase << "\n" << report;
+    }
+    for (const char* step : {"downloading on 1.0.1", "extracting on 1.0.1", "deleting on 1.0.1"}) {
+        EXPECT_GE(kills[step], 1) << step << "\n" << report;
     }
 }
 
