@@ -5,7 +5,7 @@ CMAKE_GEN := -G Ninja
 # CI sets WERROR=ON so that a warning fails the build.
 WERROR ?= OFF
 
-.PHONY: deps demo test test-asan test-tsan bench build clean
+.PHONY: deps demo test test-asan test-tsan bench fuzz soak build clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -39,6 +39,25 @@ bench: deps
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DPREFLIGHT_BUILD_TESTS=OFF -DPREFLIGHT_BUILD_BENCH=ON
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The libFuzzer targets of fuzz/, built with clang in build/fuzz and run one
+# after the other for FUZZ_SECONDS each (see fuzz/run.sh: the corpus grows in
+# build/fuzz/corpus, what crashed, hung or ran out of memory lands in
+# build/fuzz/findings). Installs the compiler on first use.
+FUZZ_SECONDS ?= 180
+FUZZ_LLVM ?= 16
+fuzz:
+	@bash scripts/install-deps.sh clang-$(FUZZ_LLVM) libclang-rt-$(FUZZ_LLVM)-dev
+	CC=clang-$(FUZZ_LLVM) CXX=clang++-$(FUZZ_LLVM) cmake -S . -B build/fuzz $(CMAKE_GEN) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPREFLIGHT_BUILD_TESTS=OFF -DPREFLIGHT_BUILD_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_programs
+	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# The crash-safety test's long form: the player killed at random moments of
+# fresh first starts, SOAK_KILLS kills in all.
+SOAK_KILLS ?= 200
+soak: build
+	PREFLIGHT_SOAK_KILLS=$(SOAK_KILLS) build/test/tests/test_e2e --gtest_filter='CrashSafetyTest.Soak*'
 
 clean:
 	rm -rf build

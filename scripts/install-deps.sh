@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Safe to run again; every build entry point runs it first.
+# Safe to run again; every build entry point runs it first. Packages named
+# as arguments are installed too (make fuzz asks for its compiler this way,
+# so that other builds never pay for it).
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   libcpp-httplib-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light curl unzip zip
+  "$@"
 )
 
 missing=()

@@ -183,7 +183,8 @@ Folders:
   --home DIR          where the two folders below live by default
                       (default: $XDG_DATA_HOME/preflight, else
                       ~/.local/share/preflight)
-  --persistent DIR    the persistent-data folder (default: HOME/persistent)
+  --persistent DIR    the persistent-data folder (default: HOME/persistent);
+                      one player at a time uses it
   --cache DIR         the temporary-cache folder (default: HOME/cache)
 
 The application:
@@ -231,6 +232,8 @@ Exit codes:
      Ctrl-C)
   4  the run ended otherwise (the host's install request, --max-seconds)
   5  an automatically answered dialog kept coming back
+  6  another player uses the persistent-data folder (one player per
+     folder: the second one says so and stops before touching it)
 )";
 }
 

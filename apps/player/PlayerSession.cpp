@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <utility>
 
 #include "PlayerSettings.h"
@@ -95,6 +96,19 @@ void PlayerSession::PrepareFolders() const {
     MakeFolder("temporary-cache", m_options.cachePath);
 }
 
+bool PlayerSession::HoldPersistentFolder() {
+    try {
+        m_persistentLock = platform::FolderLock::TryLock(m_options.persistentPath);
+    } catch (const std::system_error& e) {
+        throw StartupError(e.what());
+    }
+    if (!m_persistentLock) {
+        m_err << "preflight-player: the persistent-data folder '" << m_options.persistentPath
+              << "' is in use by another player" << std::endl;
+    }
+    return m_persistentLock.has_value();
+}
+
 void PlayerSession::SetApplicationFacts() const {
     using platform::Application;
     Application::SetIdentifier(m_options.appId);
@@ -145,6 +159,7 @@ void PlayerSession::FollowTitles() {
 int PlayerSession::Run() {
     const CAppCoreSettings settings = LoadSettings();
     PrepareFolders();
+    if (!HoldPersistentFolder()) return kExitFolderInUse;
     SetApplicationFacts();
     InstallHost();
     RouteConsole();

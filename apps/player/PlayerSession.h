@@ -19,6 +19,7 @@
 #include "RunRules.h"
 #include "Terminal.h"
 #include "platform/Console.h"
+#include "platform/FolderLock.h"
 #include "platform/Time.h"
 #include "startup/CAppCore.h"
 #include "ui/UILabel.h"
@@ -45,14 +46,18 @@ public:
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
 
-    // Runs to the end; returns the exit code. Throws UsageError (a folder
-    // that does not exist, the settings file) or StartupError before the
-    // first frame.
+    // Runs to the end; returns the exit code: kExitFolderInUse, after one
+    // line on `err`, when another player holds the persistent-data folder.
+    // Throws UsageError (a folder that does not exist, the settings file)
+    // or StartupError before the first frame.
     int Run();
 
 private:
     CAppCoreSettings LoadSettings() const;
     void PrepareFolders() const;
+    // Takes the hold on the persistent-data folder for the whole run; false
+    // when another player has it.
+    bool HoldPersistentFolder();
     void SetApplicationFacts() const;
     void InstallHost();
     void RouteConsole();
@@ -69,6 +74,8 @@ private:
     bool HotStartBegun() const;
 
     PlayerOptions m_options;
+    // Two players updating one folder at once could leave a tree of both.
+    std::optional<platform::FolderLock> m_persistentLock;
     std::ostream& m_out;
     std::ostream& m_err;
     std::unique_ptr<platform::Clock> m_clock;

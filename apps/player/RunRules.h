@@ -22,6 +22,7 @@ enum PlayerExitCode : int {
     kExitQuit = 3,            // the application quit: a dialog's answer, the q key, an interrupt
     kExitEndedOtherwise = 4,  // the host was asked to install a package, or the time limit ran out
     kExitDialogRepeated = 5,  // an automatically answered dialog kept coming back
+    kExitFolderInUse = 6,     // another player holds the persistent-data folder
 };
 
 // Whether the run has reached `until` with the core in `state` (none: no

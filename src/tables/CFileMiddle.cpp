@@ -4,6 +4,7 @@
 #include "tables/CFileMiddle.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -472,11 +473,18 @@ bool CFileMiddle::BuildDictionaries(bool bAssetBundle) {
 
 // --- local resource version -----------------------------------------------------------
 
+// Written beside the file and renamed over it: a process killed while it
+// records a version leaves the old file or the new one, never an empty one
+// that every later start would refuse.
 void CFileMiddle::SaveLocalVer(const std::string& strPath, const std::string& szVersion) {
     Bytes bytes;
     Append(bytes, "abcdef\n");
     Append(bytes, "version:" + szVersion);
-    WriteScrambled(strPath, std::move(bytes));
+    const std::string partial = strPath + ".part";
+    WriteScrambled(partial, std::move(bytes));
+    std::error_code ec;
+    std::filesystem::rename(partial, strPath, ec);
+    TCK::CHECK(!ec, "SaveLocalVer cannot replace " + strPath + ": " + ec.message());
 }
 
 std::string CFileMiddle::ParseLocalVer(const std::string& strPath) {

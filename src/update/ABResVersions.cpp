@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/StringUtil.h"
+#include "foundation/TCK.h"
 #include "update/ALCommonUtility.h"
 
 namespace {
@@ -37,16 +38,34 @@ ST_VersionStep ABVersionList::ParseLine(std::string_view line) {
     return step;
 }
 
+// VersionMax counts a malformed version as newer than any other: a line
+// whose version is malformed is never in range, a malformed remote version
+// leaves none in range, and every line up to the remote one is above a
+// malformed local version. Those are decided once here, because VersionMax
+// writes two error records (with their stacks) per malformed comparison, and
+// a long list of such lines would cost that for every line and query.
 std::vector<std::string> ABVersionList::LinesBetween(const std::vector<std::string>& lines, std::string_view szLocal,
                                                      std::string_view szRemote) {
+    const bool bLocalKnown = ALCommonUtility::IsVersion(szLocal);
+    const bool bRemoteKnown = ALCommonUtility::IsVersion(szRemote);
+    if (!bLocalKnown || !bRemoteKnown) ALCommonUtility::VersionMax(szLocal, szRemote);  // its records, once
+    if (!bRemoteKnown) return {};
     std::vector<std::pair<std::string, std::string>> inRange;  // version, line
+    std::size_t nMalformed = 0;
     for (const std::string& line : lines) {
         std::string version = ParseLine(line).szVersion;
-        if (ALCommonUtility::VersionMax(szLocal, version) && !ALCommonUtility::VersionMax(szRemote, version))
+        if (!ALCommonUtility::IsVersion(version)) {
+            ++nMalformed;
+        } else if ((!bLocalKnown || ALCommonUtility::VersionMax(szLocal, version)) &&
+                   !ALCommonUtility::VersionMax(szRemote, version)) {
             inRange.emplace_back(std::move(version), line);
+        }
     }
-    // Every version in range parses (a malformed one is never below the
-    // remote), so the order is a strict one.
+    if (nMalformed > 0) {
+        TCK::TERRO("VersionList: " + std::to_string(nMalformed) +
+                   " lines whose version is not two to four dotted numbers are no update step");
+    }
+    // Every version in range parses, so the order is a strict one.
     std::stable_sort(inRange.begin(), inRange.end(), [](const auto& a, const auto& b) {
         return ALCommonUtility::VersionMax(a.first, b.first);
     });

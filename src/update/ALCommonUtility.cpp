@@ -316,6 +316,8 @@ void ALCommonUtility::CopyFolder(const std::string& from, const std::string& to)
     CopyTree(from, to);
 }
 
+bool ALCommonUtility::IsVersion(std::string_view text) { return ParseVersion(text).has_value(); }
+
 bool ALCommonUtility::VersionMax(std::string_view szOld, std::string_view szNew) {
     const auto oldParts = ParseVersion(szOld);
     const auto newParts = ParseVersion(szNew);

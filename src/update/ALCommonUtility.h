@@ -118,6 +118,9 @@ public:
     // text malformed: two error records and true, so a broken version always
     // counts as newer.
     static bool VersionMax(std::string_view szOld, std::string_view szNew);
+    // Whether VersionMax can compare the text: two to four dotted numbers.
+    // No record is written.
+    static bool IsVersion(std::string_view text);
 
     // Defined in update/ALCommonUtilityJson.h; T maps through the JSON
     // library's to_json/from_json.

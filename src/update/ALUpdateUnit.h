@@ -6,7 +6,9 @@
 #include <string>
 #include <unordered_map>
 
-enum EUpdateMode { eMode_Addtion = 0, eMode_Modify = 1, eMode_Delete = 2, eMode_End = 3 };
+// An update list may give any mode number; one outside these is kept as
+// written (the fixed type makes every int a value of the enumeration).
+enum EUpdateMode : int { eMode_Addtion = 0, eMode_Modify = 1, eMode_Delete = 2, eMode_End = 3 };
 
 struct UpdateUnit {
     std::string m_szPath;

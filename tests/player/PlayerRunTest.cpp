@@ -19,6 +19,7 @@
 #include "PlayerMain.h"
 #include "PlayerOptions.h"
 #include "RunRules.h"
+#include "platform/FolderLock.h"
 #include "platform/StringUtil.h"
 #include "platform/TextEncoding.h"
 #include "support/FileContents.h"
@@ -181,6 +182,27 @@ TEST_F(PlayerRunTest, AnswerCancelClosesAOneButtonDialogAndTheRunQuits) {
     EXPECT_EQ(run.Count("pressed: [1] OK"), 0) << run.out;
     EXPECT_TRUE(run.Has("end: exit 3 (the application quit)")) << run.out;
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.1.zip"), 0);
+}
+
+// A player whose persistent-data folder another one holds stops before it
+// reads or writes anything there; once the hold is gone the folder is free.
+TEST_F(PlayerRunTest, APlayerOnAFolderInUseSaysSoInOneLineAndExits) {
+    const std::string persistent = m_home / "persistent";
+    fs::create_directories(persistent);
+    const std::vector<std::string> args = {"--network", "none", "--headless", "--max-seconds", "600"};
+    {
+        std::optional<platform::FolderLock> other = platform::FolderLock::TryLock(persistent);
+        ASSERT_TRUE(other);
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.exitCode, player::kExitFolderInUse) << run.out << run.err;
+        EXPECT_EQ(run.err, "preflight-player: the persistent-data folder '" + persistent +
+                               "' is in use by another player\n");
+        EXPECT_EQ(run.out, "");
+        const std::vector<fs::path> left{fs::directory_iterator(persistent), fs::directory_iterator()};
+        EXPECT_EQ(left, std::vector<fs::path>{fs::path(persistent) / platform::FolderLock::kFileName});
+    }
+    const RunResult free = Run(args);
+    EXPECT_EQ(free.exitCode, player::kExitDialogRepeated) << free.out << free.err;
 }
 
 TEST_F(PlayerRunTest, ApplicationFoldersThatDoNotExistAreUsageErrors) {

@@ -59,7 +59,8 @@ TEST(RunRules, ExitCodes) {
         }
     }
     // The player's own outcomes never reuse the shared codes.
-    for (const int code : {player::kExitQuit, player::kExitEndedOtherwise, player::kExitDialogRepeated}) {
+    for (const int code : {player::kExitQuit, player::kExitEndedOtherwise, player::kExitDialogRepeated,
+                           player::kExitFolderInUse}) {
         EXPECT_GT(code, cli::kExitUsage);
     }
 }

@@ -256,7 +256,8 @@ TEST_F(ZipBatchTest, ATwentyMegabyteLineInTheVersionListWritesOnlyBoundedRecords
     EXPECT_GT(records, 0u);
     EXPECT_LT(console, 256u << 10);
     EXPECT_LT(logged, 256u << 10);
-    EXPECT_TRUE(m_log.Has(platform::LogType::Error, "(20971520 bytes)"));
+    // The long lines are counted, not quoted.
+    EXPECT_TRUE(m_log.Has(platform::LogType::Error, "VersionList: 2 lines whose version is not"));
 }
 
 TEST_F(ZipBatchTest, MissingArchiveCompletesWithTheAddressInTheError) {
