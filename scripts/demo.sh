@@ -115,6 +115,7 @@ case "$status" in
   3) outcome="the application quit" ;;
   4) outcome="ended otherwise (install requested or time limit)" ;;
   5) outcome="a dialog kept coming back with the same answer" ;;
+  6) outcome="another player uses the DEMO_HOME folder" ;;
   *) outcome="unexpected exit" ;;
 esac
 echo "demo: preflight-player exited with $status: $outcome" >&2
