@@ -45,8 +45,9 @@ public:
                                     OnSingleDownload_WriteCompleted fnWriteCompleted, OnDownload_Error fnError,
                                     std::any paramObj = {}, std::string szFileMD5 = {});
 
-    // Ends completed units, advances the others, then starts waiting units
-    // into the free places.
+    // Advances the running units and ends those that are completed (at once,
+    // in the Update that completes them), then starts waiting units into the
+    // free places: a slot never idles a frame between two units.
     void Update();
     // Ends every running unit (they report as ended early) and drops the
     // waiting ones without any callback.

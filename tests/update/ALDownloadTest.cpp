@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DownloadFixture.h"
@@ -248,6 +250,45 @@ TEST_F(ALDownloadTest, RunsAtMostFiveUnitsAtATime) {
     EXPECT_GT(calls[0] + calls[1] + calls[2] + calls[3] + calls[4], 0);  // the sixth waited for an end
     ASSERT_TRUE(RunUntil([&] { return m_download.HandlingCount() == 0; }));
     EXPECT_EQ(calls, std::vector<int>(6, 1));
+}
+
+// A unit whose request is done ends in that same frame, and a waiting unit
+// takes its place there: N small files in five places take one frame per
+// five files after the frame that starts them. Frames are 1/30 s on the
+// clock and 100 ms apart in real time, so each small answer (the dev server
+// takes a few tens of milliseconds) is in before the next frame.
+TEST_F(ALDownloadTest, AFinishedUnitIsReplacedInTheSameFrame) {
+    for (const int count : {5, 12, 25}) {
+        SCOPED_TRACE(testing::Message() << count << " files");
+        int frame = 0;
+        int completed = 0;
+        std::vector<int> lastProgressFrame(count, -1), completedFrame(count, -1);
+        for (int i = 0; i < count; ++i) {
+            m_download.Download(
+                Url(Name(i % 7)), [&, i](float) { lastProgressFrame[i] = frame; },
+                [&, i](const std::string&, std::optional<DownloadBytes> bytes, const std::optional<std::string>& error,
+                       const std::any&) {
+                    EXPECT_TRUE(bytes);
+                    EXPECT_FALSE(error);
+                    completedFrame[i] = frame;
+                    ++completed;
+                });
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (completed < count && std::chrono::steady_clock::now() < end) {
+            ++frame;
+            Frame(1.0 / 30);
+            // Every place freed in this frame was taken again in it.
+            const int started = count - static_cast<int>(m_download.WaitingCount());
+            EXPECT_EQ(started, std::min(count, completed + ALDownload::m_iMaxHandlingNum)) << "frame " << frame;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_EQ(completed, count);
+        // The frame that saw a request done (its last progress report) is the one that ended it.
+        EXPECT_EQ(completedFrame, lastProgressFrame);
+        const int rounds = (count + ALDownload::m_iMaxHandlingNum - 1) / ALDownload::m_iMaxHandlingNum;
+        EXPECT_LE(frame, rounds + 2) << testing::PrintToString(completedFrame);
+    }
 }
 
 TEST_F(ALDownloadTest, CleanupEndsRunningUnitsAndDropsWaitingOnes) {
