@@ -302,7 +302,7 @@ private:
         if (it == m_transfers.end()) return;
         Transfer& transfer = *it->second;
         transfer.queued -= std::min(bytes, transfer.queued);
-        if (transfer.paused && transfer.queued < kMaxQueuedBytes) {
+        if (transfer.paused && transfer.queued < m_owner.Window()) {
             SetHeld(transfer, false);
             // May deliver the held data at once, through OnBody.
             if (transfer.easy) curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
@@ -352,7 +352,7 @@ private:
         std::vector<std::uint64_t> ids;
         for (const auto& [id, transfer] : m_transfers) {
             if (!transfer->file) continue;
-            if (transfer->queued < kMaxQueuedBytes) {
+            if (transfer->queued < m_owner.Window()) {
                 ids.push_back(id);
             } else {
                 SetHeld(*transfer, true);
@@ -371,7 +371,7 @@ private:
                 FinishFile(transfer, "Cannot read file \"" + transfer.path + "\": " +
                                          (std::ferror(transfer.file) ? std::strerror(errno) : "the file ended early"));
             } else {
-                ready = ready || transfer.queued < kMaxQueuedBytes;
+                ready = ready || transfer.queued < m_owner.Window();
             }
         }
         return ready;
@@ -401,7 +401,7 @@ private:
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto& transfer = *static_cast<Transfer*>(user);
-        if (transfer.queued >= kMaxQueuedBytes) {
+        if (transfer.queued >= transfer.owner->Window()) {
             transfer.loop->SetHeld(transfer, true);
             return CURL_WRITEFUNC_PAUSE;
         }
@@ -521,7 +521,15 @@ void NetworkThread::Cancel(std::uint64_t id) {
     Post(std::move(command));
 }
 
-void NetworkThread::Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered) {
+std::size_t NetworkThread::WindowFor(double frameSeconds) {
+    const double bytes = std::max(frameSeconds, 0.0) * kWindowBytesPerSecond;
+    if (bytes >= static_cast<double>(kMaxQueuedBytes)) return kMaxQueuedBytes;
+    return std::max(kMinQueuedBytes, static_cast<std::size_t>(bytes));
+}
+
+void NetworkThread::Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered,
+                           double frameSeconds) {
+    m_nWindow.store(WindowFor(frameSeconds), std::memory_order_relaxed);
     if (delivered.empty()) return;
     bool wake = false;
     {
