@@ -61,7 +61,7 @@ public:
     // in memory never passes kMaxQueuedBytes per transfer, whatever its size.
     static constexpr std::size_t kMinQueuedBytes = 4u << 20;
     static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
-    static constexpr double kWindowBytesPerSecond = 1.5 * (1u << 30);
+    static constexpr double kWindowBytesPerSecond = 3.0 * (1u << 30);
     // The window for frames `frameSeconds` apart (0: uncapped frames).
     static std::size_t WindowFor(double frameSeconds);
 
