@@ -118,6 +118,7 @@ void ALDownload::WalkRunning(unsigned generation) {
             std::unique_ptr<IDownloadUnit> unit = std::move(*it);
             it = m_lstHandling.erase(it);
             unit->End();
+            m_bStorageFull = m_bStorageFull || unit->IsStorageFull();
         } else {
             ++it;
         }

@@ -53,6 +53,9 @@ public:
     // waiting ones without any callback.
     void Cleanup();
 
+    // A unit of this front has ended because its file could not be written
+    // for want of storage (IDownloadUnit::IsStorageFull); it stays so.
+    bool StorageFull() const { return m_bStorageFull; }
     std::size_t WaitingCount() const { return m_lstWaiting.size(); }
     std::size_t HandlingCount() const { return m_lstHandling.size(); }
 
@@ -69,4 +72,5 @@ private:
     // be running its own Update, so they are destroyed when Update returns.
     bool m_bUpdating = false;
     UnitList m_lstEnded;
+    bool m_bStorageFull = false;
 };

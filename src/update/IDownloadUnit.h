@@ -72,6 +72,9 @@ public:
     virtual bool IsCompleted() const { return m_bDone || (!GetError().empty() && m_iRepeatCount > m_iRepeatMax - 1); }
 
     std::string GetTimeStampUrl(const std::string& path) const { return path; }
+    // The unit's file could not be written because the storage is full; set
+    // before its final callback reports that failure.
+    bool IsStorageFull() const { return m_bStorageFull; }
 
 protected:
     // The error of a file report for a unit that did not finish. A request
@@ -85,6 +88,7 @@ protected:
     int m_iRepeatCount = 0;
     std::string m_szError;
     bool m_bDone = false;
+    bool m_bStorageFull = false;
 };
 
 // Empty error text as none, the form the completion callbacks take.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -485,6 +487,33 @@ TEST_F(ALDownloadTest, AFullDiskIsNoticedWhileDownloading) {
     EXPECT_EQ(Requests("huge.bin"), 1);  // the same disk would fail again
     EXPECT_EQ(ReadBytes(target), (DownloadBytes{1, 2, 3}));
     EXPECT_FALSE(fs::exists(target + ".dlpart"));
+}
+
+// The front tells a file the storage cannot hold from other write failures,
+// so its owner can say that storage is short.
+TEST_F(ALDownloadTest, TheFrontTellsAFullStorageFromOtherWriteFailures) {
+    WriteBytes(m_tmp.Path() / "blocker", DownloadBytes{1});  // a file where a folder is needed
+    std::optional<std::string> error;
+    const auto report = [&](const std::vector<std::string>&, const std::optional<std::string>&,
+                            const std::optional<std::string>& e, const std::any&) { error = e.value_or("none"); };
+    ASSERT_TRUE(m_download.Download({Url(Name(0))}, {m_tmp / "blocker/f0.bin"}, nullptr, report));
+    ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
+    EXPECT_NE(error->find("Cannot create folder"), std::string::npos) << *error;
+    EXPECT_FALSE(m_download.StorageFull());
+
+    // The answer waits, so the side file can meet a full device after the
+    // request began (a new attempt starts its side file afresh).
+    Serve({devserver::ParseFaultRule("/" + Name(1) + ":delay=100")});
+    const std::string target = m_tmp / "full/f1.bin";
+    fs::create_directories(m_tmp / "full");
+    error.reset();
+    ASSERT_TRUE(m_download.Download({Url(Name(0)), Url(Name(1))}, {m_tmp / "full/f0.bin", target}, nullptr, report));
+    ASSERT_TRUE(RunUntil([&] { return Requests(Name(1)) > 0; }));
+    fs::create_symlink("/dev/full", target + ".dlpart");
+    ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(*error, "Cannot write file " + target + ": " + std::error_code(ENOSPC, std::generic_category()).message());
+    EXPECT_TRUE(m_download.StorageFull());
+    EXPECT_EQ(Requests(Name(1)), 1);
 }
 
 }  // namespace
