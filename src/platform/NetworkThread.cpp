@@ -426,6 +426,9 @@ private:
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        // Fewer, larger reads from the socket: a fast local link is read by the
+        // network thread alone, and each read is a system call.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Loop::OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Loop::OnBody);
@@ -576,6 +579,8 @@ void NetworkThread::PushData(std::uint64_t id, const std::uint8_t* data, std::si
         TransferEvent& event = m_events.emplace_back();
         event.id = id;
         event.kind = TransferEvent::Kind::Data;
+        // Room for the whole merge at once: growing by steps copied it again and again.
+        event.data.reserve(kMaxMergedBytes + size);
     }
     auto& bytes = m_events.back().data;
     bytes.insert(bytes.end(), data, data + size);
