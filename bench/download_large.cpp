@@ -116,10 +116,14 @@ int main() {
         KeepBest(small, RunOurs(server, "small.bin", data / "ours-small.bin"));
         ::sync();
         KeepBest(large, RunOurs(server, "large.bin", data / "ours-large.bin"));
+        if (curl.exitCode != 0 || large.error) break;
+    }
+    // The player's usual rate, with the frame loop in its order. Run after
+    // the uncapped runs: the memory the allocator keeps from a run that held a
+    // frame's data would show again as growth in the uncapped runs after it.
+    for (int run = 0; run < kRuns && !large30.error; ++run) {
         ::sync();
-        // The player's usual rate, with the frame loop in its order.
         KeepBest(large30, RunOurs(server, "large.bin", data / "ours-large.bin", 30));
-        if (curl.exitCode != 0 || large.error || large30.error) break;
     }
 
     PrintHeader("one file from nginx on 127.0.0.1 to disk, best of 3 (MiB: ours peak RSS growth, curl max RSS)");
