@@ -54,14 +54,14 @@ Result RunOurs(const fs::path& data, bool& ok, std::size_t& changes) {
                         << (data / "old").string() << "\t" << (data / "new").string() << "\tbench\t"
                         << (data / "export").string() << "\t1.0.1\n";
     fs::remove_all(data / "export");
-    const double start = Now();
-    ALFileCompareMgr& mgr = ALFileCompareMgr::GetIns();
-    ok = mgr.BatchCompare(jobs.string());
-    const double seconds = Now() - start;
-    changes = 0;
-    for (const auto& job : mgr.Jobs())
-        changes += job->AddtionFile().size() + job->DeleteFile().size() + job->ModifyFile().size();
-    return Result{seconds, PeakRssKiB(), ok ? 0 : 1};
+    return MeasureOurs([&] {
+        ALFileCompareMgr& mgr = ALFileCompareMgr::GetIns();
+        ok = mgr.BatchCompare(jobs.string());
+        changes = 0;
+        for (const auto& job : mgr.Jobs())
+            changes += job->AddtionFile().size() + job->DeleteFile().size() + job->ModifyFile().size();
+        return ok ? 0 : 1;
+    });
 }
 
 }  // namespace
@@ -70,20 +70,17 @@ int main() {
     const fs::path data = DataDir("compare");
     MakeTrees(data);
     Result diff, ours;
-    diff.seconds = ours.seconds = 1e9;
     bool ok = true;
     std::size_t changes = 0;
     for (int run = 0; run < kRuns && ok; ++run) {
         // diff exits 1 when the trees differ, which they do.
         const Result d = RunTool({"sh", "-c", "exec diff -rq \"$0\" \"$1\" > /dev/null", (data / "old").string(),
                                   (data / "new").string()});
-        if (d.exitCode != 1 || d.seconds < diff.seconds) diff = d;
-        const Result o = RunOurs(data, ok, changes);
-        if (o.seconds < ours.seconds) ours = o;
+        if (diff.seconds == 0.0 || d.exitCode != 1 || (diff.exitCode == 1 && d.seconds < diff.seconds)) diff = d;
+        KeepBest(ours, RunOurs(data, ok, changes));
     }
-    PrintHeader("two trees of 10,000 files, 600 differing, best of 3");
-    PrintRow("diff -rq", diff.seconds, diff.peakKiB, diff.seconds);
-    PrintRow("comparison job (export included)", ours.seconds, ours.peakKiB, diff.seconds);
+    PrintHeader("two trees of 10,000 files, 600 differing, best of 3 (ref: diff -rq)");
+    PrintRow("comparison job (export included)", ours, diff);
     std::printf("frames run: 0 (the comparison is a tool job, not frame-driven)\n");
     std::printf("changes found: %zu of %d\n", changes, 3 * kChanged);
     if (diff.exitCode != 1 || !ok || changes != 3 * kChanged) {

@@ -1,6 +1,7 @@
 // The resumable unit streaming one large file from nginx to disk, side by
-// side with `curl -o`; our peak memory is shown after a 64 MiB and after a
-// 512 MiB file, so a peak that grows with the file stands out.
+// side with `curl -o`, uncapped and at the player's 30 frames a second; our
+// peak memory is shown for a 64 MiB and a 512 MiB file, so a peak that grows
+// with the file stands out.
 
 #include <unistd.h>
 
@@ -46,24 +47,41 @@ struct Ours {
 
 Ours RunOurs(const NginxServer& server, const std::string& name, const fs::path& target, int frameRate = -1) {
     fs::remove(target);
-    platform::Player player;
-    ALDownload download;
     Ours ours;
-    bool completed = false;
-    const double start = Now();
-    download.DownLoadByEngineWebRequest(
-        server.Url(name), target.string(), nullptr,
-        [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
-            completed = true;
-            ours.error = error;
-        },
-        [&](IDownloadUnit& unit) {
-            completed = true;
-            ours.error = unit.GetError();
-        });
-    ours.frames = RunFrames(player, [&] { download.Update(); }, [&] { return completed; }, frameRate);
-    ours.result = Result{Now() - start, PeakRssKiB(), completed && !ours.error ? 0 : 1};
+    ours.result = MeasureOurs([&] {
+        platform::Player player;
+        ALDownload download;
+        bool completed = false;
+        download.DownLoadByEngineWebRequest(
+            server.Url(name), target.string(), nullptr,
+            [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
+                completed = true;
+                ours.error = error;
+            },
+            [&](IDownloadUnit& unit) {
+                completed = true;
+                ours.error = unit.GetError();
+            });
+        ours.frames = RunFrames(player, [&] { download.Update(); }, [&] { return completed; }, frameRate);
+        return completed && !ours.error ? 0 : 1;
+    });
     return ours;
+}
+
+void KeepBest(Ours& best, Ours run) {
+    if (!best.error && (run.error || Better(best.result, run.result))) best = std::move(run);
+}
+
+// curl -o into `out`; the file is removed and the page cache's dirty pages
+// written out first, so no run pays for the write-back of the one before.
+Result RunCurl(const NginxServer& server, const std::string& name, const fs::path& out) {
+    fs::remove(out);
+    ::sync();
+    return RunTool({"curl", "-sS", "-o", out.string(), server.Url(name)});
+}
+
+double MiBPerSecond(std::uintmax_t bytes, const Result& result) {
+    return static_cast<double>(bytes / kMiB) / result.seconds;
 }
 
 }  // namespace
@@ -77,56 +95,57 @@ int main() {
         std::fprintf(stderr, "nginx could not be started (is it installed?)\n");
         return 1;
     }
-    const long baseKiB = PeakRssKiB();
 
-    // Best of three alternating runs each, as the disk's write-back makes single runs noisy.
-    Result curl;
-    curl.seconds = 1e9;
-    // The unit keeps the file on the device as it goes and syncs it whole at
-    // the end; curl leaves it in the page cache. Timing curl's file onto the
-    // device as well compares like with like.
-    Result curlSynced;
-    curlSynced.seconds = 1e9;
-    Ours large;
-    large.result.seconds = 1e9;
-    const Ours small = RunOurs(server, "small.bin", data / "ours-small.bin");
+    // Best of three alternating runs each, as the disk's write-back makes
+    // single runs noisy. The unit keeps the file on the device as it goes and
+    // syncs it whole at the end; curl leaves it in the page cache, so curl
+    // with its file synced afterwards compares like with like.
+    Result curlSmall, curl, curlSynced;
+    Ours small, large, large30;
     for (int run = 0; run < kRuns; ++run) {
-        // Each run starts with no dirty pages left by the one before, whose
-        // write-back would otherwise slow the next writer down.
-        fs::remove(data / "curl.bin");
-        ::sync();
-        const Result c = RunTool({"curl", "-sS", "-o", (data / "curl.bin").string(), server.Url("large.bin")});
-        if (c.exitCode != 0 || c.seconds < curl.seconds) curl = c;
+        KeepBest(curlSmall, RunCurl(server, "small.bin", data / "curl.bin"));
+        const Result c = RunCurl(server, "large.bin", data / "curl.bin");
+        KeepBest(curl, c);
         Result synced = RunTool({"sync", (data / "curl.bin").string()});
         synced.seconds += c.seconds;
+        synced.cpuSeconds += c.cpuSeconds;
         synced.peakKiB = std::max(synced.peakKiB, c.peakKiB);
-        if (synced.exitCode != 0 || synced.seconds < curlSynced.seconds) curlSynced = synced;
+        if (c.exitCode != 0) synced.exitCode = c.exitCode;
+        KeepBest(curlSynced, synced);
         ::sync();
-        Ours o = RunOurs(server, "large.bin", data / "ours-large.bin");
-        if (o.error || o.result.seconds < large.result.seconds) large = std::move(o);
+        KeepBest(small, RunOurs(server, "small.bin", data / "ours-small.bin"));
+        ::sync();
+        KeepBest(large, RunOurs(server, "large.bin", data / "ours-large.bin"));
         if (curl.exitCode != 0 || large.error) break;
     }
+    // The player's usual rate, with the frame loop in its order. Run after
+    // the uncapped runs: the memory the allocator keeps from a run that held a
+    // frame's data would show again as growth in the uncapped runs after it.
+    for (int run = 0; run < kRuns && !large30.error; ++run) {
+        ::sync();
+        KeepBest(large30, RunOurs(server, "large.bin", data / "ours-large.bin", 30));
+    }
 
-    // At the player's usual 30 frames a second each frame takes in at most
-    // what the network thread holds back for it.
-    const Ours at30 = RunOurs(server, "small.bin", data / "ours-small.bin", 30);
-
-    PrintHeader("one file from nginx on 127.0.0.1 to disk, best of 3 (peak MiB: whole process)");
-    PrintRow("curl -o (512 MiB)", curl.seconds, curl.peakKiB, curl.seconds);
-    PrintRow("curl -o, then sync FILE (512 MiB)", curlSynced.seconds, curlSynced.peakKiB, curl.seconds);
-    PrintRow("resumable unit (64 MiB)", small.result.seconds, small.result.peakKiB, curl.seconds / 8);
-    PrintRow("resumable unit (512 MiB)", large.result.seconds, large.result.peakKiB, curl.seconds);
-    PrintRow("resumable unit at 30 fps (64 MiB)", at30.result.seconds, at30.result.peakKiB, curl.seconds / 8);
-    std::printf("peak before any download: %.1f MiB; growth 64 -> 512 MiB file: %.1f MiB\n", baseKiB / 1024.0,
-                (large.result.peakKiB - small.result.peakKiB) / 1024.0);
-    std::printf("frames run: %ld (64 MiB), %ld (512 MiB) uncapped; %ld (64 MiB) at 30 fps\n", small.frames,
-                large.frames, at30.frames);
-    std::printf("aim: within 1.2x of curl -> %s (%.2fx of curl with its file synced)\n",
-                large.result.seconds <= 1.2 * curl.seconds ? "met" : "missed", large.result.seconds / curlSynced.seconds);
-    const bool ok = curl.exitCode == 0 && curlSynced.exitCode == 0 && SameSize(data / "curl.bin", 512 * kMiB) && !small.error && !large.error && !at30.error &&
+    PrintHeader("one file from nginx on 127.0.0.1 to disk, best of 3 (MiB: ours peak RSS growth, curl max RSS)");
+    PrintRow("resumable unit, 64 MiB (curl -o)", small.result, curlSmall);
+    PrintRow("resumable unit, 512 MiB (curl -o)", large.result, curl);
+    PrintRow("resumable unit, 512 MiB (curl -o + sync)", large.result, curlSynced);
+    PrintRow("resumable unit at 30 fps, 512 MiB (curl -o)", large30.result, curl);
+    PrintRow("at 30 fps, 512 MiB (curl -o + sync)", large30.result, curlSynced);
+    const double uncapped = MiBPerSecond(512 * kMiB, large.result);
+    const double at30 = MiBPerSecond(512 * kMiB, large30.result);
+    std::printf("throughput 512 MiB: %.0f MiB/s uncapped, %.0f MiB/s at 30 fps (%.0f%%); curl -o %.0f MiB/s\n",
+                uncapped, at30, 100.0 * at30 / uncapped, MiBPerSecond(512 * kMiB, curl));
+    std::printf("frames run: %ld (64 MiB), %ld (512 MiB) uncapped; %ld (512 MiB) at 30 fps\n", small.frames,
+                large.frames, large30.frames);
+    std::printf("aim: within 1.2x of curl -> %s; at 30 fps at least 80%% of uncapped -> %s\n",
+                large.result.seconds <= 1.2 * curl.seconds ? "met" : "missed", at30 >= 0.8 * uncapped ? "met" : "missed");
+    const bool ok = curl.exitCode == 0 && curlSynced.exitCode == 0 && curlSmall.exitCode == 0 &&
+                    SameSize(data / "curl.bin", 512 * kMiB) && !small.error && !large.error && !large30.error &&
                     SameSize(data / "ours-large.bin", 512 * kMiB);
     if (!ok) {
-        std::fprintf(stderr, "download failed: %s\n", large.error.value_or(small.error.value_or("size")).c_str());
+        std::fprintf(stderr, "download failed: %s\n",
+                     large.error.value_or(large30.error.value_or(small.error.value_or("size"))).c_str());
         return 1;
     }
     fs::remove(data / "curl.bin");

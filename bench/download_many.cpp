@@ -1,5 +1,6 @@
-// ALDownload fetching 2000 files of 64 KiB from nginx onto disk, side by side
-// with curl fetching the same files five at a time.
+// ALDownload fetching 2000 files of 64 KiB from nginx onto disk, uncapped and
+// at the player's 30 frames a second, side by side with curl fetching the
+// same files five at a time.
 
 #include <fstream>
 #include <random>
@@ -29,8 +30,8 @@ void MakeFiles(const fs::path& www) {
     }
 }
 
-bool AllFetched(const fs::path& out, int count = kFiles) {
-    for (int i = 0; i < count; ++i) {
+bool AllFetched(const fs::path& out) {
+    for (int i = 0; i < kFiles; ++i) {
         std::error_code ec;
         if (fs::file_size(out / Name(i), ec) != kFileSize || ec) return false;
     }
@@ -47,20 +48,32 @@ Result RunCurl(const NginxServer& server, const fs::path& data, const fs::path& 
     return RunTool({"curl", "-sS", "--no-progress-meter", "--create-dirs", "--parallel", "--parallel-max", "5", "-K", config.string()});
 }
 
-Result RunOurs(const NginxServer& server, const fs::path& out, long& frames, int& failures, int count = kFiles,
-              int frameRate = -1) {
-    platform::Player player;
-    ALDownload download;
-    int completed = 0;
-    const double start = Now();
-    for (int i = 0; i < count; ++i)
-        download.Download(server.Url(Name(i)), (out / Name(i)).string(), nullptr,
-                          [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
-                              ++completed;
-                              if (error) ++failures;
-                          });
-    frames = RunFrames(player, [&] { download.Update(); }, [&] { return completed == count; }, frameRate);
-    return Result{Now() - start, PeakRssKiB(), completed == count ? 0 : 1};
+struct Ours {
+    Result result;
+    long frames = 0;
+};
+
+Ours RunOurs(const NginxServer& server, const fs::path& out, int frameRate = -1) {
+    fs::remove_all(out);
+    Ours ours;
+    ours.result = MeasureOurs([&] {
+        platform::Player player;
+        ALDownload download;
+        int completed = 0, failures = 0;
+        for (int i = 0; i < kFiles; ++i)
+            download.Download(server.Url(Name(i)), (out / Name(i)).string(), nullptr,
+                              [&](const std::string&, const std::optional<std::string>& error, const std::any&) {
+                                  ++completed;
+                                  if (error) ++failures;
+                              });
+        ours.frames = RunFrames(player, [&] { download.Update(); }, [&] { return completed == kFiles; }, frameRate);
+        return completed == kFiles && failures == 0 && AllFetched(out) ? 0 : 1;
+    });
+    return ours;
+}
+
+void KeepBest(Ours& best, const Ours& run) {
+    if (Better(best.result, run.result)) best = run;
 }
 
 }  // namespace
@@ -74,43 +87,32 @@ int main() {
         return 1;
     }
 
-    // Best of three alternating runs each, as the disk's write-back makes single runs noisy.
-    Result curl, ours;
-    curl.seconds = ours.seconds = 1e9;
-    long frames = 0;
-    int failures = 0;
-    bool curlOk = true, oursOk = true;
-    for (int run = 0; run < 3 && curlOk && oursOk; ++run) {
+    // Best of three alternating runs each, as the disk's write-back makes
+    // single runs noisy; at 30 fps one run, as the frame rate sets its pace.
+    Result curl;
+    Ours ours, at30;
+    for (int run = 0; run < 3; ++run) {
         fs::remove_all(data / "out-curl");
-        const Result c = RunCurl(server, data, data / "out-curl");
-        curlOk = c.exitCode == 0 && AllFetched(data / "out-curl");
-        if (c.seconds < curl.seconds) curl = c;
-        fs::remove_all(data / "out-ours");
-        long f = 0;
-        const Result o = RunOurs(server, data / "out-ours", f, failures);
-        oursOk = o.exitCode == 0 && failures == 0 && AllFetched(data / "out-ours");
-        if (o.seconds < ours.seconds) {
-            ours = o;
-            frames = f;
-        }
+        Result c = RunCurl(server, data, data / "out-curl");
+        if (c.exitCode == 0 && !AllFetched(data / "out-curl")) c.exitCode = 1;
+        KeepBest(curl, c);
+        KeepBest(ours, RunOurs(server, data / "out-ours"));
+        if (curl.exitCode != 0 || ours.result.exitCode != 0) break;
     }
+    // The player's usual rate, with the frame loop in its order: one frame
+    // per file in each of the five places, after the frame that starts them.
+    at30 = RunOurs(server, data / "out-30fps", 30);
 
-    // The same front at the player's usual 30 frames a second, on a tenth of the files.
-    fs::remove_all(data / "out-30fps");
-    long frames30 = 0;
-    const Result at30 = RunOurs(server, data / "out-30fps", frames30, failures, kFiles / 10, 30);
-    oursOk = oursOk && at30.exitCode == 0 && AllFetched(data / "out-30fps", kFiles / 10);
-
-    PrintHeader("2000 files of 64 KiB from nginx on 127.0.0.1, five at a time, best of 3");
-    PrintRow("curl --parallel --parallel-max 5", curl.seconds, curl.peakKiB, curl.seconds);
-    PrintRow("ALDownload", ours.seconds, ours.peakKiB, curl.seconds);
-    PrintRow("ALDownload at 30 fps, 200 files", at30.seconds, at30.peakKiB, curl.seconds / 10);
-    std::printf("frames run: %ld (uncapped, %.1f per file), %ld at 30 fps (%.2f per file)\n", frames,
-                static_cast<double>(frames) / kFiles, frames30, static_cast<double>(frames30) / (kFiles / 10));
-    std::printf("aim: within 1.5x of curl -> %s\n", ours.seconds <= 1.5 * curl.seconds ? "met" : "missed");
-    if (!curlOk || !oursOk) {
-        std::fprintf(stderr, "fetch incomplete: curl %s, ours %s (%d failed)\n", curlOk ? "ok" : "FAILED",
-                     oursOk ? "ok" : "FAILED", failures);
+    PrintHeader("2000 files of 64 KiB from nginx on 127.0.0.1, five at a time (ref: curl --parallel --parallel-max 5)");
+    PrintRow("ALDownload, best of 3", ours.result, curl);
+    PrintRow("ALDownload at 30 fps", at30.result, curl);
+    std::printf("frames run: %ld uncapped (%.2f per file), %ld at 30 fps (%.2f per file; %d are 2000/5 + 1)\n",
+                ours.frames, static_cast<double>(ours.frames) / kFiles, at30.frames,
+                static_cast<double>(at30.frames) / kFiles, kFiles / 5 + 1);
+    std::printf("aim: within 1.5x of curl -> %s\n", ours.result.seconds <= 1.5 * curl.seconds ? "met" : "missed");
+    if (curl.exitCode != 0 || ours.result.exitCode != 0 || at30.result.exitCode != 0) {
+        std::fprintf(stderr, "fetch incomplete: curl %s, ours %s, at 30 fps %s\n", curl.exitCode ? "FAILED" : "ok",
+                     ours.result.exitCode ? "FAILED" : "ok", at30.result.exitCode ? "FAILED" : "ok");
         return 1;
     }
     for (const char* out : {"out-curl", "out-ours", "out-30fps"}) fs::remove_all(data / out);

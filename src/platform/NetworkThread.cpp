@@ -302,7 +302,7 @@ private:
         if (it == m_transfers.end()) return;
         Transfer& transfer = *it->second;
         transfer.queued -= std::min(bytes, transfer.queued);
-        if (transfer.paused && transfer.queued < kMaxQueuedBytes) {
+        if (transfer.paused && transfer.queued < m_owner.Window()) {
             SetHeld(transfer, false);
             // May deliver the held data at once, through OnBody.
             if (transfer.easy) curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
@@ -352,7 +352,7 @@ private:
         std::vector<std::uint64_t> ids;
         for (const auto& [id, transfer] : m_transfers) {
             if (!transfer->file) continue;
-            if (transfer->queued < kMaxQueuedBytes) {
+            if (transfer->queued < m_owner.Window()) {
                 ids.push_back(id);
             } else {
                 SetHeld(*transfer, true);
@@ -371,7 +371,7 @@ private:
                 FinishFile(transfer, "Cannot read file \"" + transfer.path + "\": " +
                                          (std::ferror(transfer.file) ? std::strerror(errno) : "the file ended early"));
             } else {
-                ready = ready || transfer.queued < kMaxQueuedBytes;
+                ready = ready || transfer.queued < m_owner.Window();
             }
         }
         return ready;
@@ -401,7 +401,7 @@ private:
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto& transfer = *static_cast<Transfer*>(user);
-        if (transfer.queued >= kMaxQueuedBytes) {
+        if (transfer.queued >= transfer.owner->Window()) {
             transfer.loop->SetHeld(transfer, true);
             return CURL_WRITEFUNC_PAUSE;
         }
@@ -426,6 +426,9 @@ private:
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        // Fewer, larger reads from the socket: a fast local link is read by the
+        // network thread alone, and each read is a system call.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Loop::OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Loop::OnBody);
@@ -521,7 +524,15 @@ void NetworkThread::Cancel(std::uint64_t id) {
     Post(std::move(command));
 }
 
-void NetworkThread::Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered) {
+std::size_t NetworkThread::WindowFor(double frameSeconds) {
+    const double bytes = std::max(frameSeconds, 0.0) * kWindowBytesPerSecond;
+    if (bytes >= static_cast<double>(kMaxQueuedBytes)) return kMaxQueuedBytes;
+    return std::max(kMinQueuedBytes, static_cast<std::size_t>(bytes));
+}
+
+void NetworkThread::Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered,
+                           double frameSeconds) {
+    m_nWindow.store(WindowFor(frameSeconds), std::memory_order_relaxed);
     if (delivered.empty()) return;
     bool wake = false;
     {
@@ -568,6 +579,8 @@ void NetworkThread::PushData(std::uint64_t id, const std::uint8_t* data, std::si
         TransferEvent& event = m_events.emplace_back();
         event.id = id;
         event.kind = TransferEvent::Kind::Data;
+        // Room for the whole merge at once: growing by steps copied it again and again.
+        event.data.reserve(kMaxMergedBytes + size);
     }
     auto& bytes = m_events.back().data;
     bytes.insert(bytes.end(), data, data + size);

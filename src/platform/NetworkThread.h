@@ -4,6 +4,7 @@
 // over through a locked queue and takes back, in arrival order, the headers,
 // body chunks and endings of each transfer. Used by WebRequest only.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,8 +53,17 @@ struct TransferEvent {
 class NetworkThread {
 public:
     // Body bytes of one transfer that may wait for the main thread before the
-    // transfer pauses; it resumes once they are delivered (Credit).
-    static constexpr std::size_t kMaxQueuedBytes = 4u << 20;
+    // transfer pauses (its window); it resumes once they are delivered
+    // (Credit). The main thread takes them once a frame, so the window holds
+    // what a fast local link brings in one frame: kWindowBytesPerSecond times
+    // the frame time, within a fixed minimum and maximum. A player paced at 30
+    // frames a second then keeps the pace of an uncapped one, and what waits
+    // in memory never passes kMaxQueuedBytes per transfer, whatever its size.
+    static constexpr std::size_t kMinQueuedBytes = 4u << 20;
+    static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
+    static constexpr double kWindowBytesPerSecond = 3.0 * (1u << 30);
+    // The window for frames `frameSeconds` apart (0: uncapped frames).
+    static std::size_t WindowFor(double frameSeconds);
 
     // The running thread, started on first use; null once it was shut down at exit.
     static NetworkThread* Instance();
@@ -69,8 +79,10 @@ public:
     std::uint64_t Start(TransferJob job);
     // Drops a transfer; its reports not yet taken are dropped by the caller.
     void Cancel(std::uint64_t id);
-    // Tells the thread that `bytes` of each transfer's body were delivered.
-    void Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered);
+    // Tells the thread that `bytes` of each transfer's body were delivered,
+    // and the time between two deliveries (the frame time, 0 when uncapped),
+    // which sets the window from now on.
+    void Credit(const std::vector<std::pair<std::uint64_t, std::size_t>>& delivered, double frameSeconds);
     // Everything reported since the last call, oldest first.
     std::vector<TransferEvent> TakeEvents();
 
@@ -84,6 +96,7 @@ private:
     void Push(TransferEvent event);
     void PushData(std::uint64_t id, const std::uint8_t* data, std::size_t size);
     bool HasCommands();
+    std::size_t Window() const { return m_nWindow.load(std::memory_order_relaxed); }
     // Transfers paused until the main thread takes their data (+1 / -1).
     void CountHeld(int change);
     void Run();
@@ -94,6 +107,7 @@ private:
     std::vector<TransferEvent> m_events;
     std::uint64_t m_nLastId = 0;
     int m_nHeldTransfers = 0;
+    std::atomic<std::size_t> m_nWindow{kMinQueuedBytes};
     bool m_bStop = false;
     std::thread m_thread;
 };

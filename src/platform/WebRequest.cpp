@@ -10,6 +10,7 @@
 #include "platform/NetworkThread.h"
 #include "platform/Player.h"
 #include "platform/StringUtil.h"
+#include "platform/Time.h"
 
 namespace platform {
 namespace {
@@ -63,7 +64,10 @@ private:
             WebRequest* request = it->second;
             Guard([&] { request->Deliver(event); });
         }
-        thread->Credit(delivered);
+        // Data waits for the next frame: the window follows the frame time
+        // the player is paced to.
+        const int rate = Time::TargetFrameRate();
+        thread->Credit(delivered, rate > 0 ? 1.0 / rate : 0.0);
     }
 };
 

@@ -392,6 +392,11 @@ void ABUpdateManager::DriveUpdateTasks() {
             SaveLocalVersion(done->m_ResVer);
             ParseLocalVersion();
         }
+        // A download that met a full storage is told as such, not as a failed update.
+        const auto& batches = done->m_lstUpdateBatch;
+        if (std::any_of(batches.begin(), batches.end(), [](const auto& batch) { return batch->StorageFull(); })) {
+            m_bStorageShort = true;
+        }
         done->CallCompleted();
         done->Cleanup();
     }

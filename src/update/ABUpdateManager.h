@@ -62,7 +62,7 @@ public:
     const std::string& UnCompressError() const { return m_strUnCompressError; }
     // True when the last first-install check, update step or extraction
     // failed for want of storage: too little free before it began, or the
-    // storage filled while it unpacked.
+    // storage filled while it downloaded or unpacked.
     bool IsStorageShort() const { return m_bStorageShort; }
 
     // First-install check: reads the stream version file and, when the shipped

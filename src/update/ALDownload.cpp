@@ -107,13 +107,19 @@ void ALDownload::Update() {
 
 void ALDownload::WalkRunning(unsigned generation) {
     for (auto it = m_lstHandling.begin(); it != m_lstHandling.end();) {
+        if (!(*it)->IsCompleted()) {
+            (*it)->Update();
+            if (generation != m_nGeneration) return;
+        }
+        // A unit that completes in its Update ends at once, so its place is
+        // free for the next waiting unit in this same Update.
         if ((*it)->IsCompleted()) {
             // Out of the list before its callback, which may queue or clean up.
             std::unique_ptr<IDownloadUnit> unit = std::move(*it);
             it = m_lstHandling.erase(it);
             unit->End();
+            m_bStorageFull = m_bStorageFull || unit->IsStorageFull();
         } else {
-            (*it)->Update();
             ++it;
         }
         if (generation != m_nGeneration) return;

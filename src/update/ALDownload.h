@@ -45,13 +45,17 @@ public:
                                     OnSingleDownload_WriteCompleted fnWriteCompleted, OnDownload_Error fnError,
                                     std::any paramObj = {}, std::string szFileMD5 = {});
 
-    // Ends completed units, advances the others, then starts waiting units
-    // into the free places.
+    // Advances the running units and ends those that are completed (at once,
+    // in the Update that completes them), then starts waiting units into the
+    // free places: a slot never idles a frame between two units.
     void Update();
     // Ends every running unit (they report as ended early) and drops the
     // waiting ones without any callback.
     void Cleanup();
 
+    // A unit of this front has ended because its file could not be written
+    // for want of storage (IDownloadUnit::IsStorageFull); it stays so.
+    bool StorageFull() const { return m_bStorageFull; }
     std::size_t WaitingCount() const { return m_lstWaiting.size(); }
     std::size_t HandlingCount() const { return m_lstHandling.size(); }
 
@@ -68,4 +72,5 @@ private:
     // be running its own Update, so they are destroyed when Update returns.
     bool m_bUpdating = false;
     UnitList m_lstEnded;
+    bool m_bStorageFull = false;
 };

@@ -39,6 +39,8 @@ public:
     void SetError(const std::string& url, const std::string& error);
     const std::string& GetError() const { return m_szError; }
     bool HasError() const { return !m_szError.empty(); }
+    // A download of the batch failed because the storage is full.
+    bool StorageFull() const { return m_Download.StorageFull(); }
     bool IsFinished() const { return HasError() || (m_iUpdateTotal > 0 && m_iUpdateCount >= m_iUpdateTotal); }
     // Bytes completed per five seconds of real time, sampled at most every five seconds.
     std::int64_t GetDownloadSpeed();

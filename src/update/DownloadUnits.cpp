@@ -57,8 +57,9 @@ DownloadFile::DownloadFile(std::string szPath) : m_szPath(std::move(szPath)), m_
 
 DownloadFile::~DownloadFile() { Discard(); }
 
-bool DownloadFile::Fail(const std::string& what, const std::string& reason) {
-    m_szError = what + ": " + reason;
+bool DownloadFile::Fail(const std::string& what, int code) {
+    m_szError = what + ": " + std::strerror(code);
+    m_nErrno = code;
     Discard();
     return false;
 }
@@ -67,9 +68,9 @@ bool DownloadFile::Open() {
     const fs::path target(m_szPath);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    if (ec) return Fail("Cannot create folder " + target.parent_path().string(), ec.message());
+    if (ec) return Fail("Cannot create folder " + target.parent_path().string(), ec.value());
     m_file = std::fopen(m_szSidePath.c_str(), "wb");
-    if (!m_file) return Fail("Cannot write file " + m_szPath, std::strerror(errno));
+    if (!m_file) return Fail("Cannot write file " + m_szPath, errno);
     return true;
 }
 
@@ -79,7 +80,7 @@ bool DownloadFile::Write(const std::uint8_t* data, std::size_t size) {
     // Each piece goes on to the system at once, so the unit holds no more
     // than the piece it was handed, and a full disk shows at this piece.
     if (std::fwrite(data, 1, size, m_file) != size || std::fflush(m_file) != 0) {
-        return Fail("Cannot write file " + m_szPath, std::strerror(errno));
+        return Fail("Cannot write file " + m_szPath, errno);
     }
     return true;
 }
@@ -88,10 +89,10 @@ bool DownloadFile::Commit() {
     if (!m_szError.empty()) return false;
     if (!m_file && !Open()) return false;
     const int closed = std::fclose(std::exchange(m_file, nullptr));
-    if (closed != 0) return Fail("Cannot write file " + m_szPath, std::strerror(errno));
+    if (closed != 0) return Fail("Cannot write file " + m_szPath, errno);
     std::error_code ec;
     fs::rename(m_szSidePath, m_szPath, ec);
-    if (ec) return Fail("Cannot write file " + m_szPath, ec.message());
+    if (ec) return Fail("Cannot write file " + m_szPath, ec.value());
     return true;
 }
 
@@ -159,6 +160,7 @@ void SingleDownloadUnit::End() {
         } else if (!m_file->Commit()) {
             error = m_file->Error();
         }
+        m_bStorageFull = m_file && m_file->StorageFull();
         m_fnWriteCompleted(m_szRemoteUrl, error, m_ParamObj);
     }
     if (m_fnNormalCompleted) {
@@ -263,11 +265,13 @@ void MultiDownloadUnit::ReportWrite() {
     for (std::size_t i = 0; i < count; ++i) {
         if (i >= m_arrFiles.size() || !m_arrFiles[i]->Commit()) {
             const std::string error = i < m_arrFiles.size() ? m_arrFiles[i]->Error() : "No target file";
+            m_bStorageFull = i < m_arrFiles.size() && m_arrFiles[i]->StorageFull();
             m_fnWriteCompleted(m_arrRemoteUrl, m_arrRemoteUrl[i], error, m_ParamObj);
             return;
         }
     }
     if (!m_bDone) {
+        m_bStorageFull = CurrentFile()->StorageFull();
         m_fnWriteCompleted(m_arrRemoteUrl, CurrentUrl(), CurrentFile()->Error(), m_ParamObj);
         return;
     }

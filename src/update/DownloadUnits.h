@@ -5,6 +5,7 @@
 // bytes; a body for a file streams to a side file as it arrives, which
 // replaces the file once the unit completes. DownloadFile is that side file.
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -39,15 +40,19 @@ public:
     // Empty until a write failed; then the failure with the path and the
     // system's reason.
     const std::string& Error() const { return m_szError; }
+    // The failure was the storage's: the device is full, or the quota used up.
+    bool StorageFull() const { return m_nErrno == ENOSPC || m_nErrno == EDQUOT; }
 
 private:
     bool Open();
-    bool Fail(const std::string& what, const std::string& reason);
+    // `code`: the system's error number of the failure.
+    bool Fail(const std::string& what, int code);
 
     std::string m_szPath;
     std::string m_szSidePath;
     std::FILE* m_file = nullptr;
     std::string m_szError;
+    int m_nErrno = 0;
 };
 
 class SingleDownloadUnit final : public IDownloadUnit {

@@ -74,6 +74,9 @@ public:
     virtual bool IsCompleted() const { return m_bDone || (!GetError().empty() && m_iRepeatCount > m_iRepeatMax - 1); }
 
     std::string GetTimeStampUrl(const std::string& path) const { return path; }
+    // The unit's file could not be written because the storage is full; set
+    // before its final callback reports that failure.
+    bool IsStorageFull() const { return m_bStorageFull; }
 
     // Read as gone once the unit is freed: a dialog that offers to repeat a
     // failed unit keeps this, as the download front may drop the unit first.
@@ -91,6 +94,7 @@ protected:
     int m_iRepeatCount = 0;
     std::string m_szError;
     bool m_bDone = false;
+    bool m_bStorageFull = false;
 
 private:
     platform::Lifetime m_lifetime;

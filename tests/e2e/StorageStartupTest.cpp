@@ -1,7 +1,7 @@
 // Published start-ups of the built sample on a device whose persistent-data
 // folder has too little storage: none at all, too little for the shipped
 // archive, too little for an update step once the first step is in, and a
-// storage that fills while a step unpacks.
+// storage that fills while a step downloads or unpacks.
 // The storage answer for that folder is the test's; the rest of the start-up
 // is the real one against the dev server.
 
@@ -171,6 +171,43 @@ TEST_F(StorageStartupTest, StorageThatFillsWhileAStepUnpacksShowsTheStorageDialo
     ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(26, 22));
 
     EndStart();
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
+    ASSERT_TRUE(HotStart()) << Dialog()->text;
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    EXPECT_EQ(m_server->RequestCount(kStep1), 2);
+    ExpectLocalRootIsRelease("1.0.2");
+}
+
+TEST_F(StorageStartupTest, StorageThatFillsWhileAStepDownloadsShowsTheStorageDialogAndALaterStartCompletes) {
+    const std::string zip = CResPath::GetLocalRoot("1.0.1.zip");
+    // The step's answer waits a little, so its side file can be made to meet
+    // a full device after the request began and before its first byte.
+    m_server->SetFaults({devserver::ParseFaultRule(std::string(kStep1) + ":delay=200")});
+    bool full = false;
+    LaunchPublished();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (!full && m_server->RequestCount(kStep1) == 1) {
+                fs::create_symlink("/dev/full", zip + ".dlpart");
+                full = true;
+            }
+            return HotStart() || DialogShown();
+        },
+        120.0))
+        << Where();
+    EXPECT_TRUE(full);
+    EXPECT_EQ(m_server->RequestCount(kStep1), 1);  // the same storage would fail again
+    EXPECT_EQ(m_server->RequestCount(kStep2), 0);
+    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.0");
+    EXPECT_FALSE(fs::exists(zip));
+    const std::string reason =
+        "Cannot write file " + zip + ": " + std::error_code(ENOSPC, std::generic_category()).message();
+    EXPECT_TRUE(m_console.Has(platform::LogType::Error, reason)) << Where();
+    ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(26, 22));
+
+    EndStart();
+    m_server->SetFaults({});
     LaunchPublished();
     ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
     ASSERT_TRUE(HotStart()) << Dialog()->text;

@@ -336,7 +336,7 @@ TEST_F(WebRequestTest, ReceiveHandlerStreamsInOrderWhileTheBacklogStaysBounded) 
     EXPECT_EQ(received, kBigSize);
     EXPECT_EQ(request->DownloadedBytes(), kBigSize);
     EXPECT_TRUE(request->Data().empty());
-    EXPECT_LE(largestChunk, 2 * detail::NetworkThread::kMaxQueuedBytes);
+    EXPECT_LE(largestChunk, 2 * detail::NetworkThread::kMinQueuedBytes);
     EXPECT_FLOAT_EQ(operation->Progress(), 1.f);
 }
 
@@ -503,7 +503,7 @@ TEST_F(WebRequestTest, LocalFilesAreReadWithRanges) {
 TEST_F(WebRequestTest, LargeLocalFileStreamsToTheHandlerInOrder) {
     testsupport::TempDir dir;
     const std::string path = dir / "large.bin";
-    const std::size_t size = 3 * detail::NetworkThread::kMaxQueuedBytes + 12345;
+    const std::size_t size = 3 * detail::NetworkThread::kMinQueuedBytes + 12345;
     {
         std::vector<char> bytes(size);
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(Pattern(i));
@@ -522,6 +522,42 @@ TEST_F(WebRequestTest, LargeLocalFileStreamsToTheHandlerInOrder) {
     EXPECT_EQ(request->Error(), "");
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(received, size - 100);
+}
+
+// At the player's 30 frames a second a transfer may run a whole frame ahead
+// of the main thread: each frame takes in what a fast link brings in one
+// frame time, far more than the window of uncapped frames, and never more
+// than the window's fixed maximum.
+TEST_F(WebRequestTest, AtThirtyFramesASecondAFrameTakesInAFramesWorthOfData) {
+    Time::SetTargetFrameRate(30);
+    const std::size_t window = detail::NetworkThread::WindowFor(1.0 / 30);
+    ASSERT_GT(window, 8 * detail::NetworkThread::kMinQueuedBytes);
+    ASSERT_LE(window, detail::NetworkThread::kMaxQueuedBytes);
+    std::size_t received = 0, frameBytes = 0, mostInAFrame = 0;
+    bool inOrder = true;
+    auto request = WebRequest::Get(m_server.Url("/big"));
+    request->SetReceiveHandler([&](const std::uint8_t* data, std::size_t size) {
+        for (std::size_t i = 0; i < size && inOrder; ++i) inOrder = data[i] == Pattern(received + i);
+        received += size;
+        frameBytes += size;
+        return true;
+    });
+    request->Send();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!request->IsDone() && std::chrono::steady_clock::now() < deadline) {
+        // Real time for the network between frames; the manual clock does not pace.
+        std::this_thread::sleep_for(100ms);
+        frameBytes = 0;
+        m_clock->Advance(1.0 / 30);
+        m_player.RunFrame();
+        mostInAFrame = std::max(mostInAFrame, frameBytes);
+    }
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Error(), "");
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(received, kBigSize);
+    EXPECT_GT(mostInAFrame, 2 * detail::NetworkThread::kMinQueuedBytes);
+    EXPECT_LE(mostInAFrame, window + (1u << 20));
 }
 
 TEST_F(WebRequestTest, RemoteRequestsRefuseEveryAddressButHttpAndHttpsWithoutConnecting) {

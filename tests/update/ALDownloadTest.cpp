@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "DownloadFixture.h"
@@ -250,6 +254,45 @@ TEST_F(ALDownloadTest, RunsAtMostFiveUnitsAtATime) {
     EXPECT_EQ(calls, std::vector<int>(6, 1));
 }
 
+// A unit whose request is done ends in that same frame, and a waiting unit
+// takes its place there: N small files in five places take one frame per
+// five files after the frame that starts them. Frames are 1/30 s on the
+// clock and 100 ms apart in real time, so each small answer (the dev server
+// takes a few tens of milliseconds) is in before the next frame.
+TEST_F(ALDownloadTest, AFinishedUnitIsReplacedInTheSameFrame) {
+    for (const int count : {5, 12, 25}) {
+        SCOPED_TRACE(testing::Message() << count << " files");
+        int frame = 0;
+        int completed = 0;
+        std::vector<int> lastProgressFrame(count, -1), completedFrame(count, -1);
+        for (int i = 0; i < count; ++i) {
+            m_download.Download(
+                Url(Name(i % 7)), [&, i](float) { lastProgressFrame[i] = frame; },
+                [&, i](const std::string&, std::optional<DownloadBytes> bytes, const std::optional<std::string>& error,
+                       const std::any&) {
+                    EXPECT_TRUE(bytes);
+                    EXPECT_FALSE(error);
+                    completedFrame[i] = frame;
+                    ++completed;
+                });
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (completed < count && std::chrono::steady_clock::now() < end) {
+            ++frame;
+            Frame(1.0 / 30);
+            // Every place freed in this frame was taken again in it.
+            const int started = count - static_cast<int>(m_download.WaitingCount());
+            EXPECT_EQ(started, std::min(count, completed + ALDownload::m_iMaxHandlingNum)) << "frame " << frame;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_EQ(completed, count);
+        // The frame that saw a request done (its last progress report) is the one that ended it.
+        EXPECT_EQ(completedFrame, lastProgressFrame);
+        const int rounds = (count + ALDownload::m_iMaxHandlingNum - 1) / ALDownload::m_iMaxHandlingNum;
+        EXPECT_LE(frame, rounds + 2) << testing::PrintToString(completedFrame);
+    }
+}
+
 TEST_F(ALDownloadTest, CleanupEndsRunningUnitsAndDropsWaitingOnes) {
     Serve({devserver::ParseFaultRule("/f*:delay=2000")});
     SingleReport running;
@@ -444,6 +487,33 @@ TEST_F(ALDownloadTest, AFullDiskIsNoticedWhileDownloading) {
     EXPECT_EQ(Requests("huge.bin"), 1);  // the same disk would fail again
     EXPECT_EQ(ReadBytes(target), (DownloadBytes{1, 2, 3}));
     EXPECT_FALSE(fs::exists(target + ".dlpart"));
+}
+
+// The front tells a file the storage cannot hold from other write failures,
+// so its owner can say that storage is short.
+TEST_F(ALDownloadTest, TheFrontTellsAFullStorageFromOtherWriteFailures) {
+    WriteBytes(m_tmp.Path() / "blocker", DownloadBytes{1});  // a file where a folder is needed
+    std::optional<std::string> error;
+    const auto report = [&](const std::vector<std::string>&, const std::optional<std::string>&,
+                            const std::optional<std::string>& e, const std::any&) { error = e.value_or("none"); };
+    ASSERT_TRUE(m_download.Download({Url(Name(0))}, {m_tmp / "blocker/f0.bin"}, nullptr, report));
+    ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
+    EXPECT_NE(error->find("Cannot create folder"), std::string::npos) << *error;
+    EXPECT_FALSE(m_download.StorageFull());
+
+    // The answer waits, so the side file can meet a full device after the
+    // request began (a new attempt starts its side file afresh).
+    Serve({devserver::ParseFaultRule("/" + Name(1) + ":delay=100")});
+    const std::string target = m_tmp / "full/f1.bin";
+    fs::create_directories(m_tmp / "full");
+    error.reset();
+    ASSERT_TRUE(m_download.Download({Url(Name(0)), Url(Name(1))}, {m_tmp / "full/f0.bin", target}, nullptr, report));
+    ASSERT_TRUE(RunUntil([&] { return Requests(Name(1)) > 0; }));
+    fs::create_symlink("/dev/full", target + ".dlpart");
+    ASSERT_TRUE(RunUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(*error, "Cannot write file " + target + ": " + std::error_code(ENOSPC, std::generic_category()).message());
+    EXPECT_TRUE(m_download.StorageFull());
+    EXPECT_EQ(Requests(Name(1)), 1);
 }
 
 }  // namespace
