@@ -1,6 +1,8 @@
 #include "platform/NetworkThread.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -163,6 +165,14 @@ struct NetworkThread::Transfer {
     long fileCode = 0;                // 200, or 206 for a range
     std::int64_t fileLength = -1;     // bytes the answer holds
 
+    // The file the body goes to, opened at the first body byte.
+    std::string sinkPath;
+    std::uint64_t sinkOffset = 0;
+    int sinkFd = -1;
+    bool sinkDiscards = false;  // an error answer: its body is dropped
+    std::string sinkError;      // why writing the sink failed; the transfer ends with it
+    int sinkErrno = 0;
+
     Transfer() = default;
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -170,6 +180,7 @@ struct NetworkThread::Transfer {
         if (easy) curl_easy_cleanup(easy);
         if (requestHeaders) curl_slist_free_all(requestHeaders);
         if (file) std::fclose(file);
+        if (sinkFd >= 0) ::close(sinkFd);
     }
 
     TransferEvent Report(TransferEvent::Kind kind) const {
@@ -198,9 +209,49 @@ struct NetworkThread::Transfer {
         owner->Push(std::move(event));
     }
 
-    void SendData(const char* data, std::size_t size) {
-        queued += size;
-        owner->PushData(id, reinterpret_cast<const std::uint8_t*>(data), size);
+    // False once the sink cannot be written (sinkError says why).
+    bool SendData(const char* data, std::size_t size) {
+        if (sinkPath.empty()) {
+            queued += size;
+            owner->PushData(id, reinterpret_cast<const std::uint8_t*>(data), size);
+            return true;
+        }
+        if (sinkFd < 0 && !sinkDiscards && !OpenSink()) return false;
+        if (sinkDiscards) return true;
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(sinkFd, data + done, size - done, static_cast<off_t>(sinkOffset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+            sinkOffset += static_cast<std::uint64_t>(n);
+        }
+        // Bytes that are in the file are told even when the rest failed.
+        if (done > 0) owner->PushWritten(id, done);
+        return done == size || SinkFailed(errno ? errno : EIO);
+    }
+
+    // At the first body byte, when the answer's status is known.
+    bool OpenSink() {
+        const long code = Report(TransferEvent::Kind::Data).responseCode;
+        if (code >= 400) {
+            sinkDiscards = true;
+            return true;
+        }
+        sinkFd = ::open(sinkPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (sinkFd < 0) return SinkFailed(errno);
+        // Not the asked range: the whole body, so the file starts again.
+        if (code != 206 && sinkOffset > 0) {
+            sinkOffset = 0;
+            if (::ftruncate(sinkFd, 0) != 0) return SinkFailed(errno);
+        }
+        return true;
+    }
+
+    bool SinkFailed(int code) {
+        sinkErrno = code;
+        sinkError = "Cannot write file " + sinkPath + ": " + std::strerror(code);
+        return false;
     }
 };
 
@@ -250,6 +301,8 @@ private:
         transfer->owner = &m_owner;
         transfer->loop = this;
         transfer->id = id;
+        transfer->sinkPath = job.sinkPath;
+        transfer->sinkOffset = job.sinkOffset;
         Transfer& t = *transfer;
         m_transfers.emplace(id, std::move(transfer));
         if (job.method != TransferJob::Method::ReadFile) {
@@ -267,6 +320,10 @@ private:
 
     void End(Transfer& transfer, TransferEvent event) {
         event.kind = TransferEvent::Kind::End;
+        if (!transfer.sinkError.empty()) {
+            event.error = transfer.sinkError;
+            event.sinkErrno = transfer.sinkErrno;
+        }
         m_owner.Push(std::move(event));
         Forget(transfer);
     }
@@ -363,9 +420,9 @@ private:
             const auto slice = static_cast<std::size_t>(std::min<std::uint64_t>(kFileSlice, transfer.remaining));
             if (m_fileBuffer.size() < slice) m_fileBuffer.resize(slice);
             const std::size_t read = std::fread(m_fileBuffer.data(), 1, slice, transfer.file);
-            if (read > 0) transfer.SendData(m_fileBuffer.data(), read);
+            const bool sent = read == 0 || transfer.SendData(m_fileBuffer.data(), read);
             transfer.remaining -= read;
-            if (transfer.remaining == 0) {
+            if (!sent || transfer.remaining == 0) {
                 FinishFile(transfer, {});
             } else if (read < slice) {
                 FinishFile(transfer, "Cannot read file \"" + transfer.path + "\": " +
@@ -406,8 +463,8 @@ private:
             return CURL_WRITEFUNC_PAUSE;
         }
         transfer.SendHeadersOnce(transfer.Report(TransferEvent::Kind::Headers));
-        transfer.SendData(data, size * count);
-        return size * count;
+        // A refusal makes libcurl end the transfer with a write error; End reports the sink's.
+        return transfer.SendData(data, size * count) ? size * count : 0;
     }
 
     void OpenNetwork(Transfer& transfer, const TransferJob& job) {
@@ -568,6 +625,16 @@ void NetworkThread::Post(Command command) {
 void NetworkThread::Push(TransferEvent event) {
     std::lock_guard lock(m_mutex);
     m_events.push_back(std::move(event));
+}
+
+void NetworkThread::PushWritten(std::uint64_t id, std::size_t size) {
+    std::lock_guard lock(m_mutex);
+    if (m_events.empty() || m_events.back().id != id || m_events.back().kind != TransferEvent::Kind::Data) {
+        TransferEvent& event = m_events.emplace_back();
+        event.id = id;
+        event.kind = TransferEvent::Kind::Data;
+    }
+    m_events.back().written += size;
 }
 
 void NetworkThread::PushData(std::uint64_t id, const std::uint8_t* data, std::size_t size) {

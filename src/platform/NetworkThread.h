@@ -33,6 +33,12 @@ struct TransferJob {
     HeaderList headers;
     std::string body;         // Post: the encoded form
     long timeoutSeconds = 0;  // 0: none; network transfers only
+    // Non-empty: the body is written to this file on the thread as it
+    // arrives, instead of being reported. A 206 answer goes in at
+    // sinkOffset; any other answer empties the file and goes in from byte 0.
+    // An error answer (400 or above) is not written.
+    std::string sinkPath;
+    std::uint64_t sinkOffset = 0;
 };
 
 // One report of a transfer, delivered in the order it happened. Headers
@@ -47,13 +53,16 @@ struct TransferEvent {
     std::int64_t contentLength = -1;
     HeaderList headers;
     std::vector<std::uint8_t> data;  // Data
+    std::size_t written = 0;         // Data of a transfer with a sink: bytes written to it since the last report
     std::string error;               // End: why the transfer failed; empty otherwise
+    int sinkErrno = 0;               // End: the system's error number when writing the sink failed
 };
 
 class NetworkThread {
 public:
     // Body bytes of one transfer that may wait for the main thread before the
-    // transfer pauses (its window); it resumes once they are delivered
+    // transfer pauses (its window; a transfer with a sink writes its body as
+    // it comes and is never held); it resumes once they are delivered
     // (Credit). The main thread takes them once a frame, so the window holds
     // what a fast local link brings in one frame: kWindowBytesPerSecond times
     // the frame time, within a fixed minimum and maximum. A player paced at 30
@@ -95,6 +104,7 @@ private:
     void Post(Command command);
     void Push(TransferEvent event);
     void PushData(std::uint64_t id, const std::uint8_t* data, std::size_t size);
+    void PushWritten(std::uint64_t id, std::size_t size);
     bool HasCommands();
     std::size_t Window() const { return m_nWindow.load(std::memory_order_relaxed); }
     // Transfers paused until the main thread takes their data (+1 / -1).

@@ -60,7 +60,7 @@ private:
         for (TransferEvent& event : thread->TakeEvents()) {
             const auto it = Requests().find(event.id);
             if (it == Requests().end()) continue;
-            if (event.kind == TransferEvent::Kind::Data) delivered.emplace_back(event.id, event.data.size());
+            if (!event.data.empty()) delivered.emplace_back(event.id, event.data.size());
             WebRequest* request = it->second;
             Guard([&] { request->Deliver(event); });
         }
@@ -128,6 +128,13 @@ void WebRequest::SetReceiveHandler(ReceiveHandler handler) {
     m_receiveHandler = std::move(handler);
 }
 
+void WebRequest::SetFileSink(std::string path, std::uint64_t offset, WrittenHandler handler) {
+    RequireUnsent("SetFileSink");
+    m_strSinkPath = std::move(path);
+    m_nSinkOffset = offset;
+    m_writtenHandler = std::move(handler);
+}
+
 void WebRequest::SetTimeout(int seconds) {
     RequireUnsent("SetTimeout");
     m_nTimeout = std::max(seconds, 0);
@@ -159,6 +166,8 @@ std::shared_ptr<WebRequestOperation> WebRequest::Send() {
     job.headers = m_requestHeaders;
     job.body = m_strBody;
     job.timeoutSeconds = m_nTimeout;
+    job.sinkPath = m_strSinkPath;
+    job.sinkOffset = m_nSinkOffset;
     m_nTransferId = thread->Start(std::move(job));
     Delivery::Register(m_nTransferId, this);
     return operation;
@@ -188,10 +197,17 @@ void WebRequest::Deliver(TransferEvent& event) {
                 OverLimit(static_cast<std::uint64_t>(m_nContentLength));
             }
             break;
-        case TransferEvent::Kind::Data: Receive(event.data); break;
+        case TransferEvent::Kind::Data:
+            if (m_strSinkPath.empty()) {
+                Receive(event.data);
+            } else {
+                ReceiveWritten(event.written);
+            }
+            break;
         case TransferEvent::Kind::End:
             TakeAnswer(event);
             m_strError = std::move(event.error);
+            m_nSinkErrno = event.sinkErrno;
             Finish();
             break;
     }
@@ -208,26 +224,34 @@ void WebRequest::Receive(const std::vector<std::uint8_t>& data) {
     if (!m_receiveHandler) {
         if (OverLimit(m_arrData.size() + data.size())) return;
         m_arrData.insert(m_arrData.end(), data.begin(), data.end());
-    } else if (m_nResponseCode < 400) {
-        bool accepted = false;
-        try {
-            accepted = m_receiveHandler(data.data(), data.size());
-        } catch (const std::exception& e) {
-            Console::LogException(e);
-            Fail(std::string("Receive handler failed: ") + e.what());
-            return;
-        }
-        if (m_bDone) return;  // the handler aborted its request
-        if (!accepted) {
-            Fail("Receive handler refused the data");
-            return;
-        }
+    } else if (m_nResponseCode < 400 && !Handled([&] { return m_receiveHandler(data.data(), data.size()); })) {
+        return;
     }
     m_operation->Report(DownloadProgress());
 }
 
+void WebRequest::ReceiveWritten(std::size_t count) {
+    m_nDownloadedBytes += count;
+    if (m_writtenHandler && !Handled([&] { return m_writtenHandler(count); })) return;
+    m_operation->Report(DownloadProgress());
+}
+
+bool WebRequest::Handled(const std::function<bool()>& call) {
+    bool accepted = false;
+    try {
+        accepted = call();
+    } catch (const std::exception& e) {
+        Console::LogException(e);
+        Fail(std::string("Receive handler failed: ") + e.what());
+        return false;
+    }
+    if (m_bDone) return false;  // the handler aborted its request
+    if (!accepted) Fail("Receive handler refused the data");
+    return accepted;
+}
+
 bool WebRequest::OverLimit(std::uint64_t bytes) {
-    if (m_receiveHandler || m_nMaxBodyBytes == 0 || bytes <= m_nMaxBodyBytes) return false;
+    if (m_receiveHandler || !m_strSinkPath.empty() || m_nMaxBodyBytes == 0 || bytes <= m_nMaxBodyBytes) return false;
     Fail("Body too large: more than " + std::to_string(m_nMaxBodyBytes) + " bytes");
     return true;
 }

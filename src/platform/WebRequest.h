@@ -52,6 +52,10 @@ public:
     // Takes each body chunk in arrival order, on the main thread; false
     // aborts the transfer with an error. It must not destroy its request.
     using ReceiveHandler = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+    // Told, in order on the main thread, how many body bytes went into the
+    // file sink since the last call; false aborts the transfer with an error.
+    // It must not destroy its request.
+    using WrittenHandler = std::function<bool(std::size_t count)>;
 
     // Remote requests. `url` must begin with http:// or https:// (any letter
     // case), and so must every redirect it follows. Any other address, a
@@ -84,6 +88,18 @@ public:
     // an HTTP error answer (status 400 or above) is never passed to it, so a
     // stream to disk cannot take in an error page.
     void SetReceiveHandler(ReceiveHandler handler);
+    // Before Send: the body goes to the file at `path`, written by the
+    // network thread as it arrives, without waiting for a frame, so a large
+    // download keeps its pace whatever the frame rate. The file is created
+    // if absent and never truncated for a 206 answer, which goes in at
+    // `offset`; any other answer (a server that ignores the range, or an
+    // If-Range that failed) empties the file and goes in from byte 0: the
+    // code is known from ResponseCode() at the first `handler` call. The
+    // body of an HTTP error answer is not written. `handler` takes the counts
+    // of bytes written; headers, counts and the end reach the request in
+    // RunFrame, in order, as for any request. A failed write ends the
+    // request with "Cannot write file PATH: REASON" (see SinkErrno).
+    void SetFileSink(std::string path, std::uint64_t offset, WrittenHandler handler);
     // Before Send: the whole network transfer must end within `seconds`
     // (0: no limit). Local reads have no limit.
     void SetTimeout(int seconds);
@@ -123,6 +139,9 @@ public:
     // Body length from the answer's headers (of the range, for a range);
     // -1 while unknown or when the answer has none.
     std::int64_t ContentLength() const { return m_nContentLength; }
+    // The system's error number (ENOSPC, ...) when writing the file sink
+    // failed; 0 otherwise.
+    int SinkErrno() const { return m_nSinkErrno; }
     // Value of an answer header, any letter case; empty when absent. Local
     // reads answer "Content-Length".
     std::string ResponseHeader(std::string_view name) const;
@@ -141,6 +160,9 @@ private:
     // Status, length and headers of the answer.
     void TakeAnswer(detail::TransferEvent& event);
     void Receive(const std::vector<std::uint8_t>& data);
+    void ReceiveWritten(std::size_t count);
+    // Hands the body on to a handler; false when the request ended meanwhile.
+    bool Handled(const std::function<bool()>& call);
     // True (and the request failed) when `bytes` held in memory pass the limit.
     bool OverLimit(std::uint64_t bytes);
     // Ends the request with `error`, cancelling its transfer.
@@ -154,6 +176,9 @@ private:
     std::string m_strBody;
     std::vector<std::pair<std::string, std::string>> m_requestHeaders;
     ReceiveHandler m_receiveHandler;
+    WrittenHandler m_writtenHandler;  // set with the sink
+    std::string m_strSinkPath;
+    std::uint64_t m_nSinkOffset = 0;
     int m_nTimeout = 0;
     std::uint64_t m_nMaxBodyBytes;
 
@@ -163,6 +188,7 @@ private:
     std::string m_strError;
     long m_nResponseCode = 0;
     std::int64_t m_nContentLength = -1;
+    int m_nSinkErrno = 0;
     std::uint64_t m_nDownloadedBytes = 0;
     std::vector<std::pair<std::string, std::string>> m_responseHeaders;
     std::vector<std::uint8_t> m_arrData;

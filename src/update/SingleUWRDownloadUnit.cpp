@@ -181,19 +181,19 @@ void FileDownloadHandler::ReceiveContentLength() {
     length = contentLength >= 0 ? contentLength + offset : 0;
 }
 
-bool FileDownloadHandler::operator()(const std::uint8_t* data, std::size_t count) {
+bool FileDownloadHandler::operator()(std::size_t count) {
     if (!m_bRecvLength) {
         if (m_request->ResponseCode() == 0) return false;  // data before the answer's headers
         ReceiveContentLength();
     }
     offset += static_cast<std::int64_t>(count);
     const float fProgress = length > 0 ? static_cast<float>(static_cast<double>(offset) / static_cast<double>(length)) : 0.0f;
-    return dgReceiveData(data, count, fProgress);
+    return dgReceiveData(count, fProgress);
 }
 
 // --- SingleUWRDownloadUnit --------------------------------------------------
 
-SingleUWRDownloadUnit::SingleUWRDownloadUnit() : m_byBuffer(kBufferSize) {}
+SingleUWRDownloadUnit::SingleUWRDownloadUnit() = default;
 
 SingleUWRDownloadUnit::~SingleUWRDownloadUnit() { Dispose(); }
 
@@ -215,11 +215,6 @@ void SingleUWRDownloadUnit::Repeat() {
         const auto size = static_cast<std::int64_t>(fs::file_size(m_szLocalPath, ec));
         // The last KiB of a partial file may be damaged; it is fetched again.
         if (!ec && size > 0) m_nWriteFile = std::max<std::int64_t>(0, size - kRefetchTail);
-    }
-    if (::fseeko(m_fileStream, m_nWriteFile, SEEK_SET) != 0) {
-        m_szError = ErrnoText("Cannot seek file", m_szLocalPath);
-        ReleaseFile();
-        return;
     }
     SetFlushMarks(m_nWriteFile);
     if (m_digest) m_digest->Advance(m_nWriteFile);
@@ -247,12 +242,12 @@ void SingleUWRDownloadUnit::SendRequest() {
             const std::string validator = ReadValidator(ValidatorPath(m_szLocalPath));
             if (!validator.empty()) request->SetRequestHeader("If-Range", validator);
         }
-        request->SetReceiveHandler(FileDownloadHandler(
-            request.get(), m_nWriteFile,
-            [this](const std::uint8_t* data, std::size_t count, float fProgress) {
-                return ReceiveData(data, count, fProgress);
-            },
-            [this](bool bFromZero) { OnAnswer(bFromZero); }));
+        request->SetFileSink(
+            m_szLocalPath, static_cast<std::uint64_t>(m_nWriteFile),
+            FileDownloadHandler(
+                request.get(), m_nWriteFile,
+                [this](std::size_t count, float fProgress) { return ReceiveData(count, fProgress); },
+                [this](bool bFromZero) { OnAnswer(bFromZero); }));
         m_sAO = request->Send();
         m_sWebRequest = std::move(request);
         // The stall clock runs from the start, so a server that never sends a
@@ -284,20 +279,14 @@ void SingleUWRDownloadUnit::KeepValidator() {
     fs::remove(path, ec);
 }
 
-bool SingleUWRDownloadUnit::ReceiveData(const std::uint8_t* data, std::size_t count, float fProgress) {
+bool SingleUWRDownloadUnit::ReceiveData(std::size_t count, float fProgress) {
     m_fDownloadProgress = fProgress;
-    while (count > 0) {
-        const std::size_t chunk = std::min(count, m_byBuffer.size() - m_nBuffered);
-        std::memcpy(m_byBuffer.data() + m_nBuffered, data, chunk);
-        m_nBuffered += chunk;
-        m_nWriteFile += static_cast<std::int64_t>(chunk);
-        m_nSaveLen += static_cast<std::int64_t>(chunk);
-        data += chunk;
-        count -= chunk;
-        if (m_nBuffered == m_byBuffer.size() && !WriteBuffer()) return false;
-    }
+    m_nWriteFile += static_cast<std::int64_t>(count);
+    m_nSaveLen += static_cast<std::int64_t>(count);
+    // Written by the network thread, so readable by the digest.
+    if (m_digest) m_digest->Advance(m_nWriteFile);
     if (m_nSaveLen >= conSaveLen) {
-        if (!WriteBuffer() || std::fflush(m_fileStream) != 0 || !FlushToDevice()) {
+        if (!FlushToDevice()) {
             m_szError = ErrnoText("Cannot write file", m_szLocalPath);
             return false;
         }
@@ -333,37 +322,18 @@ void SingleUWRDownloadUnit::SetFlushMarks(std::int64_t nOffset) {
     m_nFlushMark = nOffset;
 }
 
+// The sink emptied the file before its first byte of this answer, so a run
+// cut short now does not find the old bytes behind the new ones and resume
+// after them.
 void SingleUWRDownloadUnit::RestartFromZero() {
-    m_nBuffered = 0;
     m_nWriteFile = 0;
     SetFlushMarks(0);
     if (m_digest) m_digest->Rewind();
-    // Emptied at once: a run cut short now must not find the old bytes
-    // behind the new ones and resume after them.
-    if (std::fflush(m_fileStream) != 0 || ::ftruncate(::fileno(m_fileStream), 0) != 0 ||
-        ::fseeko(m_fileStream, 0, SEEK_SET) != 0) {
-        m_szError = ErrnoText("Cannot rewrite file", m_szLocalPath);
-    }
-}
-
-bool SingleUWRDownloadUnit::WriteBuffer() {
-    if (m_nBuffered == 0 || !m_fileStream) return true;
-    const std::size_t written = std::fwrite(m_byBuffer.data(), 1, m_nBuffered, m_fileStream);
-    const bool ok = written == m_nBuffered && std::fflush(m_fileStream) == 0;
-    if (!ok) {
-        m_szError = ErrnoText("Cannot write file", m_szLocalPath);
-        m_nWriteFile -= static_cast<std::int64_t>(m_nBuffered - written);
-    } else if (m_digest) {
-        m_digest->Advance(m_nWriteFile);  // on its way to the device, and readable by the digest
-    }
-    m_nBuffered = 0;
-    return ok;
 }
 
 void SingleUWRDownloadUnit::CompleteContent() {
     // A stale longer file of the same name must not keep its tail behind the new content.
-    const bool ok = WriteBuffer() && std::fflush(m_fileStream) == 0 &&
-                    ::ftruncate(::fileno(m_fileStream), static_cast<off_t>(m_nWriteFile)) == 0 &&
+    const bool ok = ::ftruncate(::fileno(m_fileStream), static_cast<off_t>(m_nWriteFile)) == 0 &&
                     ::fsync(::fileno(m_fileStream)) == 0;
     if (!ok) {
         m_szError = ErrnoText("Cannot write file", m_szLocalPath);
@@ -405,6 +375,8 @@ void SingleUWRDownloadUnit::Update() {
     }
     const double now = RealNow();
     const bool failed = !m_sWebRequest->Error().empty();
+    const int writeErrno = m_sWebRequest->SinkErrno();
+    m_bStorageFull = writeErrno == ENOSPC || writeErrno == EDQUOT;
     if (m_sWebRequest->IsDone() && !failed) {
         if (m_fnProgressEx) m_fnProgressEx(m_fDownloadProgress, m_ParamObj);
         if (m_sWebRequest) CompleteContent();
@@ -468,8 +440,6 @@ void SingleUWRDownloadUnit::ReleaseRequest() {
 
 void SingleUWRDownloadUnit::ReleaseFile() {
     if (!m_fileStream) return;
-    WriteBuffer();
     std::fclose(m_fileStream);
     m_fileStream = nullptr;
-    m_nBuffered = 0;
 }

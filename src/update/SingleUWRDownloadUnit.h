@@ -1,5 +1,6 @@
 #pragma once
-// SingleUWRDownloadUnit: one large file streamed straight to disk, resumable
+// SingleUWRDownloadUnit: one large file streamed straight to disk by the
+// network thread (the request's file sink), resumable
 // across attempts and restarts with a "Range" request guarded by "If-Range",
 // restarted when data stops for 30 seconds, and checked against an announced
 // MD5 hashed as it arrives; and FileDownloadHandler, its receive handler.
@@ -14,11 +15,12 @@ class WebRequest;
 class WebRequestOperation;
 }  // namespace platform
 
-// Receives the body of one attempt: counts the file offset from the resume
-// point and hands the data on with the fraction of the whole file.
+// Takes the counts of one attempt's body bytes written to the file: counts
+// the file offset from the resume point and hands each count on with the
+// fraction of the whole file.
 class FileDownloadHandler {
 public:
-    using ReceiveData = std::function<bool(const std::uint8_t* data, std::size_t count, float fProgress)>;
+    using ReceiveData = std::function<bool(std::size_t count, float fProgress)>;
     // The answer's headers arrived, before its first data. `bFromZero`: it
     // holds the whole file although a range was asked for (the server
     // ignores ranges, or the file changed since the part on disk).
@@ -27,8 +29,8 @@ public:
     FileDownloadHandler(const platform::WebRequest* request, std::int64_t nOffset, ReceiveData dgReceiveData,
                         AnswerArrived dgAnswer);
 
-    // The request's receive handler; false refuses the data and stops the request.
-    bool operator()(const std::uint8_t* data, std::size_t count);
+    // The request's written handler; false stops the request.
+    bool operator()(std::size_t count);
 
     std::int64_t offset = 0;
     std::int64_t length = 0;
@@ -44,7 +46,6 @@ private:
 
 class SingleUWRDownloadUnit final : public IDownloadUnit {
 public:
-    static constexpr std::size_t kBufferSize = 1048576;
     static constexpr std::int64_t conSaveLen = 5242880;
     static constexpr double kRetryDelaySeconds = 0.5;
     static constexpr int kMaxFailedAttempts = 99999;
@@ -84,15 +85,12 @@ private:
     void OnAnswer(bool bFromZero);
     // Keeps the running answer's validator beside the file, or none.
     void KeepValidator();
-    bool ReceiveData(const std::uint8_t* data, std::size_t count, float fProgress);
+    bool ReceiveData(std::size_t count, float fProgress);
     void RestartFromZero();
     void CompleteContent();
     // Completes the unit once the digest has caught up with the finished file.
     void FinishWhenHashed();
     void TryRepeat();
-    // Writes the buffered bytes to the file; on a failed write the offset
-    // steps back to what the file really holds.
-    bool WriteBuffer();
     // Every 5 MiB: what was written up to the mark before the last one is on
     // the device, and the newest bytes are being written there. The finished
     // file is synced whole before it counts as complete.
@@ -104,10 +102,10 @@ private:
     float m_fDownloadProgress = 0.0f;
     std::unique_ptr<platform::WebRequest> m_sWebRequest;
     std::shared_ptr<platform::WebRequestOperation> m_sAO;
+    // The target, held open for the syncs and the final length; the network
+    // thread writes it through a descriptor of its own.
     std::FILE* m_fileStream = nullptr;
-    std::vector<std::uint8_t> m_byBuffer;
-    std::size_t m_nBuffered = 0;
-    std::int64_t m_nWriteFile = 0;
+    std::int64_t m_nWriteFile = 0;  // bytes of the file that hold the download, as the request has told
     int m_nRepeatCount = 0;
     std::int64_t m_nSaveLen = 0;
     std::int64_t m_nSyncedTo = 0;   // file offset up to which the device holds the data

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -27,6 +29,7 @@ namespace platform::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 constexpr std::size_t kBigSize = 64u << 20;
 
@@ -338,6 +341,88 @@ TEST_F(WebRequestTest, ReceiveHandlerStreamsInOrderWhileTheBacklogStaysBounded) 
     EXPECT_TRUE(request->Data().empty());
     EXPECT_LE(largestChunk, 2 * detail::NetworkThread::kMinQueuedBytes);
     EXPECT_FLOAT_EQ(operation->Progress(), 1.f);
+}
+
+// A file sink is written by the network thread as the body arrives: the
+// file fills while no frame runs, and only the counts, in order, and the end
+// wait for RunFrame.
+TEST_F(WebRequestTest, FileSinkFillsTheFileWithoutFramesAndEndsInAFrame) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "sink.bin";
+    std::size_t told = 0;
+    auto request = WebRequest::Get(m_server.Url("/big"));
+    request->SetFileSink(path, 0, [&](std::size_t count) { return (told += count) > 0; });
+    const auto operation = request->Send();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto size = [&] {
+        std::error_code ec;
+        const std::uintmax_t bytes = fs::file_size(path, ec);
+        return ec ? 0 : bytes;
+    };
+    while (size() < kBigSize && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(size(), kBigSize);
+    EXPECT_FALSE(request->IsDone());
+    EXPECT_EQ(told, 0u);
+    EXPECT_EQ(request->DownloadedBytes(), 0u);
+
+    m_clock->Advance(0.02);
+    m_player.RunFrame();
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Error(), "");
+    EXPECT_EQ(request->SinkErrno(), 0);
+    EXPECT_EQ(told, kBigSize);
+    EXPECT_EQ(request->DownloadedBytes(), kBigSize);
+    EXPECT_TRUE(request->Data().empty());
+    EXPECT_FLOAT_EQ(operation->Progress(), 1.f);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes(kBigSize);
+    in.read(bytes.data(), static_cast<std::streamsize>(kBigSize));
+    bool inOrder = true;
+    for (std::size_t i = 0; i < kBigSize && inOrder; ++i) inOrder = static_cast<std::uint8_t>(bytes[i]) == Pattern(i);
+    EXPECT_TRUE(inOrder);
+}
+
+// A 206 answer goes in at the sink's offset; a whole answer to a range
+// request rewrites the file from byte 0; an error page is never written; a
+// failed write ends the request with the system's error number.
+TEST_F(WebRequestTest, FileSinkWritesAtItsOffsetOrFromZero) {
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string range;
+        std::string path;  // empty: a file in the test folder
+        long code;
+        std::string file;
+        int sinkErrno;
+    };
+    testsupport::TempDir dir;
+    const std::string full = dir / "full.bin";
+    fs::create_symlink("/dev/full", full);
+    const std::string old = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const Case cases[] = {
+        {"range", "/range", "bytes=5-", "", 206, "ABCDE56789abcdefQRSTUVWXYZ", 0},
+        {"whole answer", "/range", "", "", 200, "0123456789abcdef", 0},
+        {"error page", "/missing", "", "", 404, old, 0},
+        {"full device", "/range", "bytes=5-", full, 206, "", ENOSPC},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.path.empty() ? dir / ("f" + std::to_string(index++)) : c.path;
+        if (c.path.empty()) std::ofstream(path, std::ios::binary) << old;
+        auto request = WebRequest::Get(m_server.Url(c.url));
+        if (!c.range.empty()) request->SetRequestHeader("Range", c.range);
+        request->SetFileSink(path, 5, [](std::size_t) { return true; });
+        Run(*request);
+        EXPECT_EQ(request->ResponseCode(), c.code);
+        EXPECT_EQ(request->SinkErrno(), c.sinkErrno);
+        if (c.sinkErrno) {
+            EXPECT_EQ(request->Error(), "Cannot write file " + path + ": " + std::strerror(c.sinkErrno));
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.file);
+    }
 }
 
 TEST_F(WebRequestTest, ReceiveHandlerEndsTheRequestAndNeverSeesAnErrorBody) {

@@ -225,7 +225,7 @@ TEST_F(ResumableDownloadTest, AResumeNeverJoinsTwoVersionsOfTheFile) {
         Serve({devserver::ParseFaultRule("/" + name + ":stall-after=" + std::to_string(kStallAfter))});
         Start(target, name);
         ASSERT_TRUE(RunUntil(
-            [&] { return fs::exists(target) && fs::file_size(target) >= SingleUWRDownloadUnit::kBufferSize; }));
+            [&] { return fs::exists(target) && fs::file_size(target) >= (std::size_t{1} << 20); }));
         Settle();
         EXPECT_TRUE(fs::exists(SingleUWRDownloadUnit::ValidatorPath(target)));
         // A mark in the part on disk: a resume keeps it, a whole fetch does not.
