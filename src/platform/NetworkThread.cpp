@@ -219,16 +219,20 @@ struct NetworkThread::Transfer {
         if (sinkFd < 0 && !sinkDiscards && !OpenSink()) return false;
         if (sinkDiscards) return true;
         std::size_t done = 0;
-        while (done < size) {
+        int failure = 0;
+        while (done < size && failure == 0) {
             const ssize_t n = ::pwrite(sinkFd, data + done, size - done, static_cast<off_t>(sinkOffset));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n <= 0) {
+                failure = n < 0 ? errno : EIO;
+                break;
+            }
             done += static_cast<std::size_t>(n);
             sinkOffset += static_cast<std::uint64_t>(n);
         }
         // Bytes that are in the file are told even when the rest failed.
         if (done > 0) owner->PushWritten(id, done);
-        return done == size || SinkFailed(errno ? errno : EIO);
+        return failure == 0 || SinkFailed(failure);
     }
 
     // At the first body byte, when the answer's status is known.

@@ -375,8 +375,6 @@ void SingleUWRDownloadUnit::Update() {
     }
     const double now = RealNow();
     const bool failed = !m_sWebRequest->Error().empty();
-    const int writeErrno = m_sWebRequest->SinkErrno();
-    m_bStorageFull = writeErrno == ENOSPC || writeErrno == EDQUOT;
     if (m_sWebRequest->IsDone() && !failed) {
         if (m_fnProgressEx) m_fnProgressEx(m_fDownloadProgress, m_ParamObj);
         if (m_sWebRequest) CompleteContent();
