@@ -373,7 +373,7 @@ bool CInitState_CheckVer::IsDataNetwork() {
 }
 
 void CInitState_CheckVer::_DGUpdateResNetwork_Yes(const std::optional<std::string>& obj) { _DGResUpdate_Yes(obj); }
-void CInitState_CheckVer::_DGUpdateResNetwork_No(const std::optional<std::string>&) { platform::Application::Quit(); }
+void CInitState_CheckVer::_DGUpdateResNetwork_No(const std::optional<std::string>& obj) { DGUpdate_No(obj); }
 
 void CInitState_CheckVer::OnUpdateRes_Completed(const std::string& szError, const std::any&) {
     if (!szError.empty()) {

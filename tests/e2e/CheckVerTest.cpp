@@ -208,10 +208,7 @@ TEST_F(CheckVerTest, DialogsWithoutARefusalShowNoCloseButton) {
 TEST_F(CheckVerTest, OnWifiTheSizeQuestionIsNeverAsked) {
     StartServer();
     WriteUpdateIni(SampleUpdateIni() + "[UpdateResFileSizeTotalLimit]\n1\n");
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    EXPECT_TRUE(HotStart()) << Dialog()->text;
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    ASSERT_NO_FATAL_FAILURE(LaunchToHotStartAt("1.0.2"));
 }
 
 // Only reports between -5 and -1 mean short storage; the bounds themselves

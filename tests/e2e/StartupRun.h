@@ -214,13 +214,20 @@ protected:
         EXPECT_EQ(local, expected);
     }
 
-    // A published client launched on the shipped 1.0.0 resources reaches the hot
-    // start holding exactly the newest sample release, its step archives gone.
-    void ExpectShippedClientReachesTheNewestRelease() {
+    // Launches the published client and runs it to the hot start, which it
+    // must reach holding resource version `version`.
+    void LaunchToHotStartAt(const std::string& version) {
         LaunchPublished();
         ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
         ASSERT_TRUE(HotStart()) << Dialog()->text;
-        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+        EXPECT_EQ(ABUpdateManager::_LocalResVersion(), version);
+    }
+
+    // A published client launched on the shipped 1.0.0 resources reaches the hot
+    // start holding exactly the newest sample release, its step archives gone.
+    void ExpectShippedClientReachesTheNewestRelease() {
+        LaunchToHotStartAt("1.0.2");
+        if (HasFatalFailure()) return;
         ExpectLocalRootIsRelease("1.0.2");
         for (const char* leftover : {"1.0.1.zip", "1.0.2.zip"})
             EXPECT_FALSE(std::filesystem::exists(CResPath::GetLocalRoot(leftover)));

@@ -104,10 +104,7 @@ TEST_F(StorageStartupTest, TooLittleStorageForTheShippedArchiveShowsTheStorageDi
     // Exactly the room it needs is enough.
     EndStart();
     PersistentFreeBytes(ShippedArchiveNeed());
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    EXPECT_TRUE(HotStart()) << Dialog()->text;
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    ASSERT_NO_FATAL_FAILURE(LaunchToHotStartAt("1.0.2"));
 }
 
 TEST_F(StorageStartupTest, StorageShortDuringAStepFailsItUnrecordedAndALaterStartResumesThere) {
@@ -132,10 +129,7 @@ TEST_F(StorageStartupTest, StorageShortDuringAStepFailsItUnrecordedAndALaterStar
 
     // With the file system's own answer there is room again.
     EndStart();
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    ASSERT_TRUE(HotStart()) << Dialog()->text;
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    ASSERT_NO_FATAL_FAILURE(LaunchToHotStartAt("1.0.2"));
     EXPECT_EQ(m_server->RequestCount(kStep1), 1);  // the recorded step is not fetched again
     EXPECT_EQ(m_server->RequestCount(kStep2), 1);
     ExpectLocalRootIsRelease("1.0.2");
@@ -171,10 +165,7 @@ TEST_F(StorageStartupTest, StorageThatFillsWhileAStepUnpacksShowsTheStorageDialo
     ASSERT_NO_FATAL_FAILURE(ExpectQuittingDialog(26, 22));
 
     EndStart();
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    ASSERT_TRUE(HotStart()) << Dialog()->text;
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    ASSERT_NO_FATAL_FAILURE(LaunchToHotStartAt("1.0.2"));
     EXPECT_EQ(m_server->RequestCount(kStep1), 2);
     ExpectLocalRootIsRelease("1.0.2");
 }
@@ -208,10 +199,7 @@ TEST_F(StorageStartupTest, StorageThatFillsWhileAStepDownloadsShowsTheStorageDia
 
     EndStart();
     m_server->SetFaults({});
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    ASSERT_TRUE(HotStart()) << Dialog()->text;
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.2");
+    ASSERT_NO_FATAL_FAILURE(LaunchToHotStartAt("1.0.2"));
     EXPECT_EQ(m_server->RequestCount(kStep1), 2);
     ExpectLocalRootIsRelease("1.0.2");
 }

@@ -19,10 +19,7 @@ TEST_F(VersionFileStartupTest, AResVerSectionForTheInstalledResourceVersionWins)
     const std::string sections = "[ResVer-0.9.0]\n1.0.0-http://" + Host() + "/old\n" +  //
                                  "[ResVer-1.0.0]\n1.0.1-http://" + Host() + "\n[ResVer]";
     WriteUpdateIni(strutil::ReplaceAll(text, "[ResVer]", sections));
-    LaunchPublished();
-    ASSERT_TRUE(RunUntil([] { return HotStart() || DialogShown(); }, 120.0)) << Where();
-    ASSERT_TRUE(HotStart()) << Dialog()->text;
-    EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "1.0.1");
+    ASSERT_NO_FATAL_FAILURE(LaunchToHotStartAt("1.0.1"));
     ExpectLocalRootIsRelease("1.0.1");
     EXPECT_EQ(m_server->RequestCount("/ab_ad/Res/1.0.2.zip"), 0);
 }
