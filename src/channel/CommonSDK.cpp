@@ -37,8 +37,7 @@ bool CommonSDK::ExistSDCard() {
 }
 
 long long CommonSDK::GetSdCardFreeSize() {
-    const platform::StorageFacts facts = platform::Application::Storage(platform::Application::PersistentDataPath());
-    return static_cast<long long>(facts.freeBytes / 1024);
+    return platform::Application::Storage(platform::Application::PersistentDataPath()).FreeKiB();
 }
 
 void CommonSDK::OpenWebUrl(const std::string& _szWebUrl) {

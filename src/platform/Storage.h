@@ -13,6 +13,9 @@ namespace platform {
 struct StorageFacts {
     bool present = false;         // the storage is there (mounted)
     std::uint64_t freeBytes = 0;  // bytes an unprivileged writer may still use
+
+    // The free room in whole KiB, the unit the storage checks count in.
+    long long FreeKiB() const { return static_cast<long long>(freeBytes / 1024); }
 };
 
 // The answer of the file system for `folder`: statvfs of the folder, or of

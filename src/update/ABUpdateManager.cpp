@@ -35,8 +35,7 @@ long long StorageNeedKiB(std::int64_t bytes) { return bytes / 1024 * 2; }
 
 // Free KiB of the persistent folder, as the platform reports it.
 long long PersistentFreeKiB() {
-    const platform::StorageFacts facts = platform::Application::Storage(platform::Application::PersistentDataPath());
-    return static_cast<long long>(facts.freeBytes / 1024);
+    return platform::Application::Storage(platform::Application::PersistentDataPath()).FreeKiB();
 }
 
 }  // namespace
