@@ -49,8 +49,8 @@ std::vector<std::string> EventPrinter::Step(const ui::ScreenState& screen, std::
     }
     // The titles set during the frame, then the one on screen.
     const auto titleEvent = [&](const std::string& title) {
-        TextEvent(lines, "title", m_lastTitle, title);
-        m_lastTitle = title;
+        TextEvent(lines, "title", m_last.title, title);
+        m_last.title = title;
     };
     for (const std::string& title : titlesSet) titleEvent(title);
     titleEvent(screen.title);

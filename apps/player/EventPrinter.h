@@ -41,7 +41,6 @@ public:
 private:
     ui::ScreenState m_last;
     std::optional<EM_GameState> m_lastState;
-    std::string m_lastTitle;
 };
 
 }  // namespace player

@@ -1,12 +1,11 @@
 #include <exception>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "CommandLine.h"
+#include "ConsoleRecord.h"
 #include "ExitCodes.h"
 #include "ReleaseTool.h"
-#include "platform/Console.h"
 
 namespace release {
 
@@ -82,33 +81,6 @@ Parsed Parse(const Command& command, const std::vector<std::string>& args) {
     return parsed;
 }
 
-// Collects the layer's console warnings (a skipped link) while it lives. They
-// are shown once the command has succeeded; a failure stays one line.
-class WarningLog {
-public:
-    WarningLog() {
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type != platform::LogType::Warning) return;
-                std::lock_guard lock(m_mutex);  // worker threads log too
-                m_texts.push_back(text);
-            });
-    }
-    ~WarningLog() { platform::Console::LogMessageReceived().Remove(m_handle); }
-    WarningLog(const WarningLog&) = delete;
-    WarningLog& operator=(const WarningLog&) = delete;
-
-    void Print(const std::string& command, std::ostream& err) const {
-        std::lock_guard lock(m_mutex);
-        for (const std::string& text : m_texts) err << "preflight-release " << command << ": warning: " << text << "\n";
-    }
-
-private:
-    platform::Console::LogMessageEvent::Handle m_handle{};
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-};
-
 void Run(const std::string& name, Parsed& p, std::ostream& out) {
     const Progress progress = TerminalProgress();
     auto& o = p.options;
@@ -154,9 +126,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     try {
         Parsed parsed = Parse(*command, args);
-        const WarningLog warnings;
+        // The layer's warnings (a skipped link) are shown once the command has
+        // succeeded; a failure stays one line.
+        const ConsoleRecord warnings({platform::LogType::Warning});
         Run(command->name, parsed, out);
-        warnings.Print(command->name, err);
+        for (const std::string& text : warnings.Texts())
+            err << "preflight-release " << command->name << ": warning: " << text << "\n";
         return cli::kExitSuccess;
     } catch (const UsageError& e) {
         err << "preflight-release " << command->name << ": " << e.what() << " (see 'preflight-release "

@@ -1,7 +1,7 @@
 #include <filesystem>
 
+#include "ConsoleRecord.h"
 #include "ReleaseTool.h"
-#include "platform/Console.h"
 #include "update/ALBundleFileCompare.h"
 #include "update/ALFileCompareMgr.h"
 
@@ -11,28 +11,13 @@ namespace release {
 
 namespace {
 
-// Keeps the layer's last console error while it lives: the comparison
-// reports its failures there, and the last one explains the failure.
-class ErrorCapture {
-public:
-    ErrorCapture() {
-        m_handle = platform::Console::LogMessageReceived().Add(
-            [this](const std::string& text, const std::string&, platform::LogType type) {
-                if (type == platform::LogType::Error || type == platform::LogType::Exception) m_last = text;
-            });
-    }
-    ~ErrorCapture() { platform::Console::LogMessageReceived().Remove(m_handle); }
-    ErrorCapture(const ErrorCapture&) = delete;
-    ErrorCapture& operator=(const ErrorCapture&) = delete;
+// The comparison reports its failures on the console: the last error explains one.
+ReleaseError Failure(const ConsoleRecord& errors, const std::string& what) {
+    const std::vector<std::string> texts = errors.Texts();
+    return ReleaseError(texts.empty() ? what : what + ": " + texts.back());
+}
 
-    ReleaseError Failure(const std::string& what) const {
-        return ReleaseError(m_last.empty() ? what : what + ": " + m_last);
-    }
-
-private:
-    platform::Console::LogMessageEvent::Handle m_handle{};
-    std::string m_last;
-};
+ConsoleRecord ErrorRecord() { return ConsoleRecord({platform::LogType::Error, platform::LogType::Exception}); }
 
 }  // namespace
 
@@ -55,15 +40,15 @@ CompareCounts CompareReleases(const std::string& oldDir, const std::string& newD
     ALBundleFileCompare job;
     job.InitCompareData(oldDir, newDir, "", exportDir, target);
     job.SetProgress(progress);
-    const ErrorCapture errors;
-    if (!job.StartCompare()) throw errors.Failure("comparison failed");
+    const ConsoleRecord errors = ErrorRecord();
+    if (!job.StartCompare()) throw Failure(errors, "comparison failed");
     return {job.AddtionFile().size(), job.ModifyFile().size(), job.DeleteFile().size()};
 }
 
 std::size_t BatchCompare(const std::string& tablePath, const Progress& progress) {
     ALFileCompareMgr& mgr = ALFileCompareMgr::GetIns();
-    const ErrorCapture errors;
-    if (!mgr.LoadCompareConfig(tablePath)) throw errors.Failure("batch failed");
+    const ConsoleRecord errors = ErrorRecord();
+    if (!mgr.LoadCompareConfig(tablePath)) throw Failure(errors, "batch failed");
     // Every line is checked before the first job runs, so a bad line leaves no half-done batch.
     for (std::size_t i = 0; i < mgr.Jobs().size(); ++i) {
         const ALBundleFileCompare& job = *mgr.Jobs()[i];
@@ -76,7 +61,7 @@ std::size_t BatchCompare(const std::string& tablePath, const Progress& progress)
     mgr.SetProgress(progress);
     const bool ok = mgr.StartCompare();
     mgr.SetProgress({});
-    if (!ok) throw errors.Failure("batch failed");
+    if (!ok) throw Failure(errors, "batch failed");
     return mgr.Jobs().size();
 }
 

@@ -143,12 +143,10 @@ void CheckRelativePath(const std::string& path) {
 }
 
 void CheckVersionText(const std::string& version) {
-    // The client orders two to four dotted numbers and reads any other text as broken.
-    const std::vector<std::string> parts = strutil::Split(version, '.', false);
-    const bool ok = parts.size() >= 2 && parts.size() <= 4 &&
-                    std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
-                        return part.find_first_not_of("0123456789") == std::string::npos && strutil::ParseInt(part);
-                    });
+    // The client orders two to four dotted numbers and reads any other text as
+    // broken; a published version is also written with digits and dots only.
+    const bool ok =
+        version.find_first_not_of("0123456789.") == std::string::npos && ALCommonUtility::IsVersion(version);
     if (!ok) throw ReleaseError("Not a version: \"" + version + "\" (expected two to four dotted numbers, e.g. 1.0.2)");
 }
 
