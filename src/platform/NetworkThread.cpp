@@ -183,30 +183,35 @@ struct NetworkThread::Transfer {
         if (sinkFd >= 0) ::close(sinkFd);
     }
 
+    long ResponseCode() const {
+        if (!easy) return fileCode;
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
     TransferEvent Report(TransferEvent::Kind kind) const {
         TransferEvent event;
         event.id = id;
         event.kind = kind;
         event.statusLine = statusLine;
         event.headers = responseHeaders;
+        event.responseCode = ResponseCode();
         if (!easy) {
-            event.responseCode = fileCode;
             event.contentLength = fileLength;
         } else {
-            long code = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
             curl_off_t length = -1;
             curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            event.responseCode = code;
             event.contentLength = length;
         }
         return event;
     }
 
-    void SendHeadersOnce(TransferEvent event) {
+    // Built only the first time: the body path calls this for every chunk.
+    void SendHeadersOnce() {
         if (headersSent) return;
         headersSent = true;
-        owner->Push(std::move(event));
+        owner->Push(Report(TransferEvent::Kind::Headers));
     }
 
     // False once the sink cannot be written (sinkError says why).
@@ -237,7 +242,7 @@ struct NetworkThread::Transfer {
 
     // At the first body byte, when the answer's status is known.
     bool OpenSink() {
-        const long code = Report(TransferEvent::Kind::Data).responseCode;
+        const long code = ResponseCode();
         if (code >= 400) {
             sinkDiscards = true;
             return true;
@@ -403,7 +408,7 @@ private:
             Fail(transfer, "Cannot read file \"" + path + "\": " + std::strerror(errno));
             return;
         }
-        transfer.SendHeadersOnce(transfer.Report(TransferEvent::Kind::Headers));
+        transfer.SendHeadersOnce();
     }
 
     // Reads one slice of each local file whose reader keeps up; true when
@@ -466,7 +471,7 @@ private:
             transfer.loop->SetHeld(transfer, true);
             return CURL_WRITEFUNC_PAUSE;
         }
-        transfer.SendHeadersOnce(transfer.Report(TransferEvent::Kind::Headers));
+        transfer.SendHeadersOnce();
         // A refusal makes libcurl end the transfer with a write error; End reports the sink's.
         return transfer.SendData(data, size * count) ? size * count : 0;
     }

@@ -12,6 +12,7 @@
 
 #include "foundation/PathJoin.h"
 #include "platform/StringUtil.h"
+#include "update/StorageFull.h"
 
 namespace fs = std::filesystem;
 
@@ -158,7 +159,7 @@ ABZipExtract::EStep ABZipExtract::Fail(std::string error) {
 }
 
 ABZipExtract::EStep ABZipExtract::FailWith(const std::string& what, int code) {
-    m_bStorageFull = code == ENOSPC || code == EDQUOT;
+    m_bStorageFull = IsStorageFullError(code);
     return Fail(what + ": " + std::strerror(code));
 }
 

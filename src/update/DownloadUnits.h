@@ -5,11 +5,11 @@
 // bytes; a body for a file streams to a side file as it arrives, which
 // replaces the file once the unit completes. DownloadFile is that side file.
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "update/IDownloadUnit.h"
+#include "update/StorageFull.h"
 
 namespace platform {
 class WebRequest;
@@ -41,7 +41,7 @@ public:
     // system's reason.
     const std::string& Error() const { return m_szError; }
     // The failure was the storage's: the device is full, or the quota used up.
-    bool StorageFull() const { return m_nErrno == ENOSPC || m_nErrno == EDQUOT; }
+    bool StorageFull() const { return IsStorageFullError(m_nErrno); }
 
 private:
     bool Open();

@@ -226,10 +226,9 @@ bool SingleUWRDownloadUnit::OpenFile() {
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     // Opened without truncation: the bytes already there are what a resume continues from.
-    m_fileStream = std::fopen(m_szLocalPath.c_str(), "r+b");
-    if (!m_fileStream) m_fileStream = std::fopen(m_szLocalPath.c_str(), "w+b");
-    if (!m_fileStream) m_szError = ErrnoText("Cannot open file", m_szLocalPath);
-    return m_fileStream != nullptr;
+    m_nFile = ::open(m_szLocalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_nFile < 0) m_szError = ErrnoText("Cannot open file", m_szLocalPath);
+    return m_nFile >= 0;
 }
 
 void SingleUWRDownloadUnit::SendRequest() {
@@ -296,7 +295,6 @@ bool SingleUWRDownloadUnit::ReceiveData(std::size_t count, float fProgress) {
 }
 
 bool SingleUWRDownloadUnit::FlushToDevice() {
-    const int fd = ::fileno(m_fileStream);
     // The window before the last mark has been on its way to the device since
     // that mark; waiting for it, and only starting the newest one, keeps the
     // disk writing while data goes on arriving. A whole sync at every mark
@@ -304,13 +302,13 @@ bool SingleUWRDownloadUnit::FlushToDevice() {
     // (A length of 0 would mean "to the end of the file", so an empty window is skipped.)
     const int waited = m_nFlushMark == m_nSyncedTo
                            ? 0
-                           : ::sync_file_range(fd, m_nSyncedTo, m_nFlushMark - m_nSyncedTo,
+                           : ::sync_file_range(m_nFile, m_nSyncedTo, m_nFlushMark - m_nSyncedTo,
                                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                                    SYNC_FILE_RANGE_WAIT_AFTER);
-    const int started = ::sync_file_range(fd, m_nFlushMark, m_nWriteFile - m_nFlushMark, SYNC_FILE_RANGE_WRITE);
+    const int started = ::sync_file_range(m_nFile, m_nFlushMark, m_nWriteFile - m_nFlushMark, SYNC_FILE_RANGE_WRITE);
     if (waited != 0 || started != 0) {
         // A file system without ranged write-back still gets its data synced.
-        if (::fdatasync(fd) != 0) return false;
+        if (::fdatasync(m_nFile) != 0) return false;
     }
     m_nSyncedTo = m_nFlushMark;
     m_nFlushMark = m_nWriteFile;
@@ -333,8 +331,8 @@ void SingleUWRDownloadUnit::RestartFromZero() {
 
 void SingleUWRDownloadUnit::CompleteContent() {
     // A stale longer file of the same name must not keep its tail behind the new content.
-    const bool ok = ::ftruncate(::fileno(m_fileStream), static_cast<off_t>(m_nWriteFile)) == 0 &&
-                    ::fsync(::fileno(m_fileStream)) == 0;
+    const bool ok = ::ftruncate(m_nFile, static_cast<off_t>(m_nWriteFile)) == 0 &&
+                    ::fsync(m_nFile) == 0;
     if (!ok) {
         m_szError = ErrnoText("Cannot write file", m_szLocalPath);
         ReleaseRequest();  // the next Update retries from what the file holds
@@ -437,7 +435,7 @@ void SingleUWRDownloadUnit::ReleaseRequest() {
 }
 
 void SingleUWRDownloadUnit::ReleaseFile() {
-    if (!m_fileStream) return;
-    std::fclose(m_fileStream);
-    m_fileStream = nullptr;
+    if (m_nFile < 0) return;
+    ::close(m_nFile);
+    m_nFile = -1;
 }

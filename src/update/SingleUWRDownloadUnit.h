@@ -5,7 +5,6 @@
 // restarted when data stops for 30 seconds, and checked against an announced
 // MD5 hashed as it arrives; and FileDownloadHandler, its receive handler.
 
-#include <cstdio>
 #include <memory>
 
 #include "update/IDownloadUnit.h"
@@ -104,7 +103,7 @@ private:
     std::shared_ptr<platform::WebRequestOperation> m_sAO;
     // The target, held open for the syncs and the final length; the network
     // thread writes it through a descriptor of its own.
-    std::FILE* m_fileStream = nullptr;
+    int m_nFile = -1;
     std::int64_t m_nWriteFile = 0;  // bytes of the file that hold the download, as the request has told
     int m_nRepeatCount = 0;
     std::int64_t m_nSaveLen = 0;
