@@ -41,6 +41,10 @@ GameObject* GameObject::Create(std::string name) {
     return created;
 }
 
+std::shared_ptr<GameObject> GameObject::CreateDetached(std::string name) {
+    return std::make_shared<GameObject>(Key{}, std::move(name));
+}
+
 GameObject::GameObject(Key, std::string name) : Object(std::move(name)) {
     auto transform = std::make_shared<Transform>();
     transform->m_gameObject = this;
@@ -64,20 +68,20 @@ bool GameObject::ActiveInHierarchy() const {
 
 void GameObject::SetActive(bool active) {
     if (m_bActive == active) return;
-    const bool wasActive = ActiveInHierarchy();
+    const bool wasLive = Live();
     m_bActive = active;
-    OnActivationChanged(wasActive);
+    OnActivationChanged(wasLive);
 }
 
-void GameObject::OnActivationChanged(bool wasActive) {
-    const bool active = ActiveInHierarchy();
-    if (active == wasActive || IsDestroyed()) return;
+void GameObject::OnActivationChanged(bool wasLive) {
+    const bool active = Live();
+    if (active == wasLive || IsDestroyed()) return;
     std::vector<std::shared_ptr<Component>> components;
     CollectComponents(components, !active);
     for (const auto& component : components) {
         if (!active) {
             component->m_routines.StopAll();
-        } else if (component->m_gameObject && component->m_gameObject->ActiveInHierarchy()) {
+        } else if (component->m_gameObject && component->m_gameObject->Live()) {
             component->CallAwake();
         }
     }
@@ -112,7 +116,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     const Vector3 position = transform->Position();
     const Quaternion rotation = transform->Rotation();
     const Vector3 scale = transform->LossyScale();
-    const bool wasActive = ActiveInHierarchy();
+    const bool wasLive = Live();
 
     std::shared_ptr<GameObject> self = DetachFromOwner();
     if (parent) {
@@ -130,7 +134,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         const Vector3 parentScale = parent ? parent->GetTransform()->LossyScale() : Vector3::One();
         transform->SetLocalScale(Vector3::InverseScale(scale, parentScale));
     }
-    OnActivationChanged(wasActive);
+    OnActivationChanged(wasLive);
 }
 
 std::shared_ptr<GameObject> GameObject::DetachFromOwner() {
@@ -143,7 +147,9 @@ std::shared_ptr<GameObject> GameObject::DetachFromOwner() {
         m_parent = nullptr;
         return self;
     }
-    return m_scene ? m_scene->RemoveRoot(this) : nullptr;
+    if (m_scene) return m_scene->RemoveRoot(this);
+    // A detached root is owned by whoever holds it; the caller takes a share.
+    return std::static_pointer_cast<GameObject>(shared_from_this());
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
@@ -187,9 +193,16 @@ void GameObject::Attach(std::shared_ptr<Component> component) {
     m_components.push_back(component);
     if (IsDestroyed()) {
         component->SetDestroyedFlag();
-    } else if (ActiveInHierarchy()) {
+    } else if (Live()) {
         component->CallAwake();
     }
+}
+
+Component* GameObject::AddComponent(std::shared_ptr<Component> component) {
+    if (!component || component->m_gameObject || dynamic_cast<Transform*>(component.get())) return nullptr;
+    Component* added = component.get();
+    Attach(std::move(component));
+    return added;
 }
 
 void GameObject::CollectComponents(std::vector<std::shared_ptr<Component>>& out, bool includeInactive) const {

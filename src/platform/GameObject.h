@@ -6,6 +6,10 @@
 //
 // The hierarchy cannot change under a walk: every walk takes a snapshot of
 // what it visits and re-checks each entry before acting on it.
+//
+// A game object outside every scene (a template, see CreateDetached) is
+// inert: no call reaches its components (not even Awake) and no search
+// finds it, until it is moved into a scene.
 
 #include <functional>
 #include <memory>
@@ -144,6 +148,12 @@ public:
     // Creates an active root game object in the active scene, which owns it.
     static GameObject* Create(std::string name = "New Game Object");
 
+    // Creates an active root game object outside every scene, owned by the
+    // caller (the trees of template objects). Its tree is built with
+    // SetParent and AddComponent; SceneManager::MoveGameObjectToScene brings
+    // it to life, when its components wake.
+    static std::shared_ptr<GameObject> CreateDetached(std::string name);
+
     GameObject(Key, std::string name);
     ~GameObject() override;
 
@@ -183,6 +193,9 @@ public:
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args);
+    // Adds a component made elsewhere (by its registered factory) that is on
+    // no game object yet.
+    Component* AddComponent(std::shared_ptr<Component> component);
     template <class T>
     T* GetComponent() const;
     template <class T>
@@ -210,7 +223,9 @@ private:
     void Attach(std::shared_ptr<Component> component);
     void MarkForDestroy() override;
     void DisposeMarked() override;
-    void OnActivationChanged(bool wasActive);
+    // Active in a scene: the state in which components wake and run.
+    bool Live() const { return m_scene && ActiveInHierarchy(); }
+    void OnActivationChanged(bool wasLive);
     void SetSceneRecursive(Scene* scene);
     void CollectComponents(std::vector<std::shared_ptr<Component>>& out, bool includeInactive) const;
     std::shared_ptr<GameObject> DetachFromOwner();

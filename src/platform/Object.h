@@ -20,6 +20,8 @@
 namespace platform {
 
 class Component;
+class GameObject;
+class Prefab;
 
 class Object : public std::enable_shared_from_this<Object> {
 public:
@@ -43,6 +45,15 @@ public:
     // Marks a game object (with its children) or a component for destruction
     // at the end of the frame, when OnDestroy runs. Null is ignored.
     static void Destroy(Object* obj);
+
+    // Clones a game object tree (a template's, or one in a scene) into the
+    // active scene as a new root named "<name>(Clone)": every component of a
+    // registered component type with its field values, the names, flags and
+    // places of every object. The clone's components wake (Awake) once the
+    // whole tree is built; the original is not touched. Null for a template
+    // that is gone.
+    static GameObject* Instantiate(const GameObject& original);
+    static GameObject* Instantiate(const Prefab& original);
 
     // Moves the game object of `obj` (a root game object or a component on
     // one) into the scene that survives scene loads.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/AssetBundle.h"
 #include "platform/Console.h"
 #include "platform/GameObject.h"
 #include "platform/Guard.h"
+#include "platform/Prefab.h"
 
 namespace platform {
 namespace {
@@ -105,7 +107,11 @@ Scene* SceneManager::GetSceneByName(const std::string& name) {
 bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     const auto& build = Get().build;
     const auto it = std::find_if(build.begin(), build.end(), [&](const auto& entry) { return entry.first == name; });
-    return Load(name, it == build.end() ? -1 : static_cast<int>(it - build.begin()), mode);
+    if (it != build.end()) return Load(name, static_cast<int>(it - build.begin()), it->second, mode);
+    if (const std::shared_ptr<SceneAsset> asset = AssetBundle::FindScene(name)) {
+        return Load(asset->sceneName(), -1, [asset](Scene&) { asset->InstantiateRoots(); }, mode);
+    }
+    return Load(name, -1, {}, mode);
 }
 
 bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
@@ -115,10 +121,11 @@ bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
                           " couldn't be loaded because it has not been added to the build settings.");
         return false;
     }
-    return Load(build[static_cast<std::size_t>(buildIndex)].first, buildIndex, mode);
+    const auto& entry = build[static_cast<std::size_t>(buildIndex)];
+    return Load(entry.first, buildIndex, entry.second, mode);
 }
 
-bool SceneManager::Load(const std::string& name, int buildIndex, LoadSceneMode mode) {
+bool SceneManager::Load(const std::string& name, int buildIndex, SceneBuilder builder, LoadSceneMode mode) {
     World& world = Get();
     if (mode == LoadSceneMode::Single) {
         for (const auto& scene : world.loaded) scene->Unload();
@@ -129,10 +136,7 @@ bool SceneManager::Load(const std::string& name, int buildIndex, LoadSceneMode m
     // The builder's objects go into its scene; an additive load keeps the active scene.
     Scene* const active = mode == LoadSceneMode::Single ? &scene : world.active;
     world.active = &scene;
-    if (buildIndex >= 0) {
-        const SceneBuilder builder = world.build[static_cast<std::size_t>(buildIndex)].second;
-        if (builder) Guard([&] { builder(scene); });
-    }
+    if (builder) Guard([&] { builder(scene); });
     world.active = active;
     Guard([&] { SceneLoaded().Invoke(scene, mode); });
     return true;
@@ -149,7 +153,9 @@ void SceneManager::MoveGameObjectToScene(GameObject* gameObject, Scene& scene) {
         Console::LogError("MoveGameObjectToScene: '" + gameObject->Name() + "' is not a root game object.");
         return;
     }
+    const bool wasLive = gameObject->Live();
     if (auto root = gameObject->DetachFromOwner()) scene.AddRoot(std::move(root));
+    gameObject->OnActivationChanged(wasLive);
 }
 
 void SceneManager::Reset() {

@@ -2,8 +2,9 @@
 // Scenes and the scene manager: the loaded scenes own their root game
 // objects; loading a scene singly destroys the objects of the scenes before
 // it, except those kept by DontDestroyOnLoad. What a scene holds comes from
-// the builder registered for its name (the build list); a name without a
-// builder loads as an empty scene.
+// the builder registered for its name (the build list), or else from the
+// scene of that name in a loaded asset bundle (its root objects are cloned
+// into it); any other name loads as an empty scene.
 
 #include <functional>
 #include <memory>
@@ -77,7 +78,9 @@ public:
     using SceneLoadedEvent = Event<Scene&, LoadSceneMode>;
     static SceneLoadedEvent& SceneLoaded();
 
-    // Moves a root game object (with its children) into `scene`.
+    // Moves a root game object (with its children) into `scene`; a detached
+    // one (GameObject::CreateDetached) comes to life there and its
+    // components wake.
     static void MoveGameObjectToScene(GameObject* gameObject, Scene& scene);
 
     // Destroys every game object of every scene now (OnDestroy runs) and
@@ -92,7 +95,7 @@ private:
 
     struct World;
     static World& Get();
-    static bool Load(const std::string& name, int buildIndex, LoadSceneMode mode);
+    static bool Load(const std::string& name, int buildIndex, SceneBuilder builder, LoadSceneMode mode);
     // The scene of the objects that survive scene loads.
     static Scene& Survivors();
     // Loaded scenes, then the survivors' scene.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AssetDecoders.h"
+
 // Only the two formats the engine's image loading takes; anything larger
 // than 8192 pixels a side is refused before memory is taken for it.
 #define STB_IMAGE_IMPLEMENTATION
@@ -65,5 +67,21 @@ Color Texture2D::GetPixel(int x, int y) const {
     const auto channel = [&](int i) { return static_cast<float>(m_arrPixels[at + i]) / 255.f; };
     return {channel(0), channel(1), channel(2), channel(3)};
 }
+
+void Texture2D::ReleaseContent() {
+    m_arrPixels.clear();
+    m_arrPixels.shrink_to_fit();
+    m_nWidth = 0;
+    m_nHeight = 0;
+}
+
+namespace detail {
+std::shared_ptr<Asset> DecodeTexture2D(std::vector<std::uint8_t> bytes, AssetRefs& refs) {
+    auto texture = std::make_shared<Texture2D>();
+    if (texture->LoadImage(bytes)) return texture;
+    refs.Error("not a PNG or JPEG image");
+    return nullptr;
+}
+}  // namespace detail
 
 }  // namespace platform

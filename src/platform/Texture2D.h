@@ -1,6 +1,7 @@
 #pragma once
 // Texture2D: an image in memory as 8-bit RGBA rows (top row first), made
-// from PNG or JPEG bytes the way the engine's textures load them.
+// from PNG or JPEG bytes the way the engine's textures load them; an asset
+// when it comes from a bundle or the built-in resources.
 
 #include <cstdint>
 #include <span>
@@ -8,16 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Asset.h"
 #include "platform/Math.h"
 
 namespace platform {
 
-class Texture2D {
+class Texture2D : public Asset {
 public:
+    static constexpr const char* kTypeName = "Texture2D";
+
     // No pixels (0 × 0) until an image is loaded.
     Texture2D() = default;
     // A texture of the given size, every pixel transparent black.
     Texture2D(int width, int height);
+
+    const AssetType& Type() const override { return AssetType::Of<Texture2D>(); }
 
     // Replaces the size and pixels with the decoded image. Bytes that are not
     // a whole PNG or JPEG image leave the texture unchanged and answer false.
@@ -32,11 +38,9 @@ public:
     // clear outside the image.
     Color GetPixel(int x, int y) const;
 
-    const std::string& name() const { return m_strName; }
-    void SetName(std::string name) { m_strName = std::move(name); }
-
 private:
-    std::string m_strName;
+    void ReleaseContent() override;
+
     int m_nWidth = 0;
     int m_nHeight = 0;
     std::vector<std::uint8_t> m_arrPixels;

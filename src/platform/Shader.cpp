@@ -1,0 +1,24 @@
+#include "platform/Shader.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/AssetDecoders.h"
+
+namespace platform::detail {
+
+using Json = nlohmann::json;
+
+std::shared_ptr<Asset> DecodeShader(std::vector<std::uint8_t> bytes, AssetRefs& refs) {
+    Json json;
+    if (!ParseJson(bytes, json, refs)) return nullptr;
+    const Json* name = detail::Member(json, "name");
+    if (!name || !name->is_string()) {
+        refs.Error("a shader is a JSON object with a \"name\"");
+        return nullptr;
+    }
+    std::string source;
+    if (const auto it = json.find("source"); it != json.end() && it->is_string()) source = it->get<std::string>();
+    return std::make_shared<Shader>(name->get<std::string>(), std::move(source));
+}
+
+}  // namespace platform::detail
