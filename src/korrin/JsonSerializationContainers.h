@@ -1,9 +1,10 @@
 #pragma once
 // Dictionaries and lists stored as JSON records:
-//   SerialiserableDictionary<TKey, TValue>  a hash map stored as the two
-//       parallel lists "keys" and "values" (the form of stored assets, e.g.
-//       the version tree's folder files); read with ReadJson, written with
-//       WriteJson or ToJson.
+//   SerialiserableDictionary<TKey, TValue>  a hash map in insertion order
+//       (the stored order, once read), stored as the two parallel lists
+//       "keys" and "values" (the form of stored assets, e.g. the version
+//       tree's folder files); read with ReadJson, written with WriteJson or
+//       ToJson.
 //   JsonUtilitySerializationList<T>         {"data": [...]}
 //   JsonUtilitySerializationDictionary<TKey, TValue>  {"_keys": [...], "_values": [...]}
 // Keys and values are field values as JsonSerialization.h lists them.
@@ -15,14 +16,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "korrin/InsertionOrderedMap.h"
 #include "korrin/JsonSerialization.h"
 
 namespace Korrin::Common {
 
 template <class TKey, class TValue>
-class SerialiserableDictionary : public std::unordered_map<TKey, TValue>, public BaseJsonSerialization {
+class SerialiserableDictionary : public InsertionOrderedMap<TKey, TValue>, public BaseJsonSerialization {
 public:
-    // Both lists refilled from the map, in its order.
+    // Both lists refilled from the map, in its (insertion) order.
     void OnBeforeSerialize() override {
         keys.clear();
         values.clear();

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/AssetBundle.h"
+
 namespace fs = std::filesystem;
 
 namespace Korrin::AssetLoad {
@@ -35,6 +37,14 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
 }
 
 }  // namespace
+
+std::shared_ptr<platform::AssetBundle> OffSizeFillUtil::AssetBundleLoad(const std::string& path) {
+    return platform::AssetBundle::LoadFromFile(path, 0, OffSizeFillBytesLengthUL());
+}
+
+std::shared_ptr<platform::AssetBundleCreateRequest> OffSizeFillUtil::AssetBundleLoadAsync(const std::string& path) {
+    return platform::AssetBundle::LoadFromFileAsync(path, 0, OffSizeFillBytesLengthUL());
+}
 
 bool OffSizeFillUtil::HasOffsetHeader(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= offSizeFillOffsetHeads.size() &&

@@ -3,12 +3,19 @@
 // the persistent folder: a fixed 30-byte offset header followed by the
 // bundle's own bytes. Readers skip exactly OffSizeFillBytesLength() bytes;
 // the build writes the header with OffSizeFillWrite. Buffers for that write
-// are reused through a small queue.
+// are reused through a small queue. AssetBundleLoad and AssetBundleLoadAsync
+// load such a file through the platform (main thread only).
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class AssetBundle;
+class AssetBundleCreateRequest;
+}  // namespace platform
 
 namespace Korrin::AssetLoad {
 
@@ -23,6 +30,13 @@ public:
 
     static int OffSizeFillBytesLength() { return static_cast<int>(offSizeFillOffsetHeads.size()); }
     static std::uint64_t OffSizeFillBytesLengthUL() { return offSizeFillOffsetHeads.size(); }
+
+    // The bundle of a package file (the header skipped, no checksum); null,
+    // with the platform's console error, when it cannot be loaded.
+    static std::shared_ptr<platform::AssetBundle> AssetBundleLoad(const std::string& path);
+    // The same on the asset workers; the request's assetBundle() is null
+    // when it failed.
+    static std::shared_ptr<platform::AssetBundleCreateRequest> AssetBundleLoadAsync(const std::string& path);
 
     // True when `bytes` starts with the offset header.
     static bool HasOffsetHeader(const std::vector<std::uint8_t>& bytes);

@@ -5,11 +5,13 @@
 // a list of such references that reads gone targets as null. Both pool
 // themselves through the global pools. Main thread only.
 //
-// The identity hash is the instance id of an engine object and the address
-// of any other object; an engine object reads as gone from its Destroy call
-// on, before it is freed.
+// The identity hash is the instance id of an engine object, the own hash of
+// an object that keeps one (GetHashCode, e.g. the package's asset arrays),
+// and the address of any other object; an engine object reads as gone from
+// its Destroy call on, before it is freed.
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -25,7 +27,7 @@ namespace Korrin::Common {
 // The identity hash of `obj` (see above).
 template <class T>
 std::int32_t IdentityHash(const T& obj) {
-    if constexpr (std::is_base_of_v<platform::Object, T>) {
+    if constexpr (requires { { obj.GetHashCode() } -> std::convertible_to<std::int32_t>; }) {
         return obj.GetHashCode();
     } else {
         return static_cast<std::int32_t>(std::hash<const void*>{}(&obj));

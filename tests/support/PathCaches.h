@@ -5,6 +5,7 @@
 #include "foundation/AppPath.h"
 #include "foundation/CResPath.h"
 #include "foundation/XTAppPath.h"
+#include "korrin/GameConfig.h"
 
 namespace testsupport {
 
@@ -12,6 +13,7 @@ inline void ResetPathCaches() {
     AppPath::ResetCache();
     CResPath::ResetCache();
     XTAppPath::ResetCache();
+    Korrin::AssetLoad::GameConfig::ResetCachedPaths();
 }
 
 }  // namespace testsupport
