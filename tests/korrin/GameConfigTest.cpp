@@ -117,7 +117,8 @@ TEST_F(GameConfigTest, TheRecordIsWrittenAndReadUnderItsFieldNames) {
     for (const auto& [key, value] : fields.items()) keys.push_back(key);
     EXPECT_EQ(keys.size(), 7u);
     EXPECT_EQ(fields.at("ResourcesLoadModeRuntime"), 4);
-    EXPECT_EQ(fields.at("m_vSceneData"), nlohmann::json::parse(R"([{"name": "Login", "path": "Assets/Scenes/Login"}])"));
+    EXPECT_EQ(fields.at("m_vSceneData"),
+              nlohmann::json::parse(R"([{"name": "Login", "path": "Assets/Scenes/Login"}])"));
     EXPECT_EQ(fields.at("m_vOtherBuildData"), nlohmann::json::parse(R"(["x"])"));
 
     platform::AssetRefs refs("test");
@@ -131,11 +132,10 @@ TEST_F(GameConfigTest, TheRecordIsWrittenAndReadUnderItsFieldNames) {
 // twice keeps the first entry, drops the later one with a warning, and so
 // stays consistent for the scene operations.
 TEST_F(GameConfigTest, AStoredSceneNameListedTwiceKeepsTheFirstEntry) {
-    WriteConfig(ResourcesLoadMode::Resources,
-                {{"m_vSceneData",
-                  {{{"name", "Login"}, {"path", "Assets/Scenes/Login"}},
-                   {{"name", "Main"}, {"path", "Assets/Scenes/Main"}},
-                   {{"name", "Login"}, {"path", "Assets/Old/Login"}}}}});
+    WriteConfig(ResourcesLoadMode::Resources, {{"m_vSceneData",
+                                                {{{"name", "Login"}, {"path", "Assets/Scenes/Login"}},
+                                                 {{"name", "Main"}, {"path", "Assets/Scenes/Main"}},
+                                                 {{"name", "Login"}, {"path", "Assets/Old/Login"}}}}});
     GameConfigSetting& setting = GameConfig::Instance().gameConfigSetting();
     EXPECT_EQ(setting.GetScenePathByName("Login"), "Assets/Scenes/Login");
     ASSERT_EQ(setting.m_vSceneData.size(), 2u);
@@ -205,9 +205,9 @@ TEST(DottedVersion, ParsesTwoToFourDottedNumbers) {
         const char* text;
         const char* parsed;  // null: none
     } cases[] = {
-        {"1.0.0", "1.0.0"}, {"1.2", "1.2"},  {"1.2.3.4", "1.2.3.4"}, {"01.2", "1.2"}, {"1", nullptr},
-        {"1.2.3.4.5", nullptr}, {"a.b", nullptr}, {"1..2", nullptr}, {"1.2.", nullptr}, {"", nullptr},
-        {"-1.2", nullptr}, {"1.2 ", nullptr}, {"99999999999.1", nullptr},
+        {"1.0.0", "1.0.0"},     {"1.2", "1.2"},    {"1.2.3.4", "1.2.3.4"},     {"01.2", "1.2"},   {"1", nullptr},
+        {"1.2.3.4.5", nullptr}, {"a.b", nullptr},  {"1..2", nullptr},          {"1.2.", nullptr}, {"", nullptr},
+        {"-1.2", nullptr},      {"1.2 ", nullptr}, {"99999999999.1", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

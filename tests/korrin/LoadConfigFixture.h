@@ -42,7 +42,8 @@ protected:
 
     // Stores the record "Korrin/GameConfig" with these fields (mode and
     // remote address unless the fields give them).
-    void WriteConfig(Korrin::AssetLoad::ResourcesLoadMode mode, nlohmann::json fields = nlohmann::json::object()) const {
+    void WriteConfig(Korrin::AssetLoad::ResourcesLoadMode mode,
+                     nlohmann::json fields = nlohmann::json::object()) const {
         fields.emplace("ResourcesLoadModeRuntime", static_cast<int>(mode));
         fields.emplace("RemoteURL", "http://127.0.0.1:8080");
         testsupport::WriteText(m_tmp.Path() / "Data/Resources/Korrin/GameConfig.asset",
@@ -81,9 +82,10 @@ protected:
         std::vector<TreeFile> files;
     };
     static nlohmann::json VersionTree(const std::string& label, const std::vector<TreeFolder>& folders) {
-        nlohmann::json root = {{"name", "VersionInfo"},
-                               {"components", {{{"type", "VersionInfo"}, {"fields", {{"bundleVerison", label}, {"info", ""}}}}}},
-                               {"children", nlohmann::json::array()}};
+        nlohmann::json root = {
+            {"name", "VersionInfo"},
+            {"components", {{{"type", "VersionInfo"}, {"fields", {{"bundleVerison", label}, {"info", ""}}}}}},
+            {"children", nlohmann::json::array()}};
         for (const TreeFolder& folder : folders) {
             nlohmann::json* node = &root;
             std::size_t start = 0;
@@ -97,7 +99,8 @@ protected:
                 keys.push_back(file.name);
                 values.push_back({{"_name", ""}, {"FinalFullNames", file.bundles}});
             }
-            (*node)["components"] = {{{"type", "AssetFolder"}, {"fields", {{"AssetFiles", {{"keys", keys}, {"values", values}}}}}}};
+            (*node)["components"] = {
+                {{"type", "AssetFolder"}, {"fields", {{"AssetFiles", {{"keys", keys}, {"values", values}}}}}}};
         }
         return root;
     }

@@ -54,7 +54,7 @@ TEST_F(LocalVersionTest, TheSampleBuildsTreeFindsFilesAndTheirBundles) {
         {"Assets/Res/UI/Textures/banner.png", {"assets/res/ui/textures/banner.png.ab"}, "banner.png"},
         {"Assets/Scenes/Login.unity", {"scenes.ab"}, "login.unity"},
         {"Assets\\Res\\Shaders\\Unlit.shader", {}, nullptr},  // "\" splits only the file name off
-        {"Assets/Res/Tables/Quest.txt", {}, nullptr},          // new in 1.0.2
+        {"Assets/Res/Tables/Quest.txt", {}, nullptr},         // new in 1.0.2
         {"Assets/Res/Nope/Item.txt", {}, nullptr},
         {"/item.txt", {}, nullptr},
         {"Item.txt", {}, nullptr},
@@ -79,8 +79,12 @@ TEST_F(LocalVersionTest, TheSampleBuildsFolders) {
         const char* path;
         bool folder;
     } cases[] = {
-        {"Assets", true},         {"Assets/Res/UI", true}, {"ASSETS/RES/TABLES", true},
-        {"assets/res/ui/login", true}, {"Assets/Res/Tables/Item.txt", false}, {"Assets/Res/Table", false},
+        {"Assets", true},
+        {"Assets/Res/UI", true},
+        {"ASSETS/RES/TABLES", true},
+        {"assets/res/ui/login", true},
+        {"Assets/Res/Tables/Item.txt", false},
+        {"Assets/Res/Table", false},
         {"Assets/Nope", false},
     };
     for (const auto& c : cases) {
@@ -100,9 +104,11 @@ TEST_F(LocalVersionTest, TheSampleBuildsFolderFilesBothWays) {
         {"Assets/Res/Tables", SearchOption::TopDirectoryOnly, {"item.txt", "skill.txt"}},
         {"Assets/Res/Tables", SearchOption::AllDirectories, {"item.txt", "skill.txt"}},
         {"Assets/Res/UI", SearchOption::TopDirectoryOnly, {}},  // no files of its own
-        {"Assets/Res/UI", SearchOption::AllDirectories,
+        {"Assets/Res/UI",
+         SearchOption::AllDirectories,
          {"common.png", "common.spriteatlas", "loginpanel.prefab", "mainpanel.prefab", "banner.png"}},
-        {"assets/res", SearchOption::AllDirectories,
+        {"assets/res",
+         SearchOption::AllDirectories,
          {"startconfig.asset", "unlit.shader", "item.txt", "skill.txt", "common.png", "common.spriteatlas",
           "loginpanel.prefab", "mainpanel.prefab", "banner.png"}},
         {"Assets/Nope", SearchOption::AllDirectories, {}},
@@ -116,13 +122,14 @@ TEST_F(LocalVersionTest, TheSampleBuildsFolderFilesBothWays) {
 // A folder's files come in their stored order, so a request that takes the
 // first file of a folder takes the one the release listed first.
 TEST_F(LocalVersionTest, FolderFilesComeInTheirStoredOrder) {
-    const std::vector<std::string> stored = {"zeta.txt", "item.txt", "beta.txt", "quest.txt", "alpha.txt",
+    const std::vector<std::string> stored = {"zeta.txt",  "item.txt",  "beta.txt",  "quest.txt", "alpha.txt",
                                              "skill.txt", "omega.txt", "gamma.txt", "delta.txt", "kappa.txt"};
     std::vector<TreeFile> files;
     for (const std::string& name : stored) files.push_back({name, {"tables.ab"}});
     WriteConfig(ResourcesLoadMode::AssetBundle_StreamingAssets);
     WriteVersionBundle(StreamingKRN() + "/versioninfo.ab",
-                       VersionTree("7", {{"assets/res/tables", files}, {"assets/res/tables/more", {{"b.txt", {"x.ab"}}, {"a.txt", {"x.ab"}}}}}));
+                       VersionTree("7", {{"assets/res/tables", files},
+                                         {"assets/res/tables/more", {{"b.txt", {"x.ab"}}, {"a.txt", {"x.ab"}}}}}));
     const std::shared_ptr<VersionInfo>& tree = LocalVersion::Instance().versionInfo();
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(Names(tree->AccessFilesEnumerable("Assets/Res/Tables", SearchOption::TopDirectoryOnly)), stored);
@@ -130,7 +137,8 @@ TEST_F(LocalVersionTest, FolderFilesComeInTheirStoredOrder) {
     all.insert(all.end(), {"b.txt", "a.txt"});
     EXPECT_EQ(Names(tree->AccessFilesEnumerable("Assets/Res/Tables", SearchOption::AllDirectories)), all);
 
-    const auto* folder = tree->GetGameObject()->FindChild("assets/res/tables")->GetComponent<Korrin::AssetLoad::AssetFolder>();
+    const auto* folder =
+        tree->GetGameObject()->FindChild("assets/res/tables")->GetComponent<Korrin::AssetLoad::AssetFolder>();
     Korrin::AssetLoad::AssetFileDictionary copy = *folder->AssetFiles;
     EXPECT_EQ(nlohmann::json::parse(copy.ToJson()).at("keys"), nlohmann::json(stored)) << "and are stored so again";
 }
@@ -144,7 +152,8 @@ TEST_F(LocalVersionTest, PersistentModeTakesTheDownloadedTree) {
 
     Korrin::Common::Singletons::DestroyAll();
     std::filesystem::create_directories(PersistentKRN());
-    std::filesystem::copy_file(kSampleBuild + "/releases/1.0.2/KRN/versioninfo.ab", PersistentKRN() + "/versioninfo.ab");
+    std::filesystem::copy_file(kSampleBuild + "/releases/1.0.2/KRN/versioninfo.ab",
+                               PersistentKRN() + "/versioninfo.ab");
     const std::shared_ptr<VersionInfo>& tree = LocalVersion::Instance().versionInfo();
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->BundleVerison(), "1.0.2");
@@ -205,7 +214,8 @@ TEST_F(LocalVersionTest, AMissingOrDamagedVersionBundleLeavesNoTree) {
         bool consoleError;
     } cases[] = {
         {"missing", [] {}, true},
-        {"truncated", [&] { testsupport::WriteBytes(path, std::vector<std::uint8_t>(sound.begin(), sound.begin() + 60)); }, true},
+        {"truncated",
+         [&] { testsupport::WriteBytes(path, std::vector<std::uint8_t>(sound.begin(), sound.begin() + 60)); }, true},
         {"no offset header", [&] { testsupport::WriteBytes(path, raw); }, true},
         {"wrong magic",
          [&] {
@@ -225,12 +235,16 @@ TEST_F(LocalVersionTest, AMissingOrDamagedVersionBundleLeavesNoTree) {
          [&] {
              platform::BundleWriter writer;
              const std::string text = "hello";
-             writer.Add("other", "TextAsset", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+             writer.Add("other", "TextAsset",
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
              WritePackageFile(path, writer.Finish());
          },
          false},
         {"tree without its component",
-         [&] { WriteVersionBundle(path, {{"name", "VersionInfo"}, {"children", {{{"name", "assets"}}}}}); }, false},
+         [&] {
+             WriteVersionBundle(path, {{"name", "VersionInfo"}, {"children", {{{"name", "assets"}}}}});
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

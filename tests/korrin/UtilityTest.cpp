@@ -22,11 +22,12 @@ protected:
     // bundles, Skill.txt in tables.ab, and Empty.txt in none.
     void ShipRedirectTree() {
         WriteConfig(ResourcesLoadMode::AssetBundle_StreamingAssets);
-        WriteVersionBundle(StreamingKRN() + "/versioninfo.ab",
-                           VersionTree("1.0.0", {{"assets/res/tables",
-                                                  {{"item.txt", {"tables.ab", "tables_extra.ab"}},
-                                                   {"skill.txt", {"tables.ab"}},
-                                                   {"empty.txt", {}}}}}));
+        WriteVersionBundle(
+            StreamingKRN() + "/versioninfo.ab",
+            VersionTree(
+                "1.0.0",
+                {{"assets/res/tables",
+                  {{"item.txt", {"tables.ab", "tables_extra.ab"}}, {"skill.txt", {"tables.ab"}}, {"empty.txt", {}}}}}));
     }
 };
 
@@ -91,10 +92,8 @@ TEST_F(UtilityTest, PersistentModePrefersTheDownloadedFileFileByFile) {
         const char* name;
         std::string expected;
     } cases[] = {
-        {"shipped.ab", StreamingKRN() + "/shipped.ab"},
-        {"both.ab", PersistentKRN() + "/both.ab"},
-        {"downloaded.ab", PersistentKRN() + "/downloaded.ab"},
-        {"nowhere.ab", StreamingKRN() + "/nowhere.ab"},
+        {"shipped.ab", StreamingKRN() + "/shipped.ab"},        {"both.ab", PersistentKRN() + "/both.ab"},
+        {"downloaded.ab", PersistentKRN() + "/downloaded.ab"}, {"nowhere.ab", StreamingKRN() + "/nowhere.ab"},
         {"folder.ab", StreamingKRN() + "/folder.ab"},
     };
     for (const auto& c : cases) {
@@ -158,8 +157,9 @@ TEST_F(UtilityTest, WithoutATreeEveryPathTakesItsDefaultName) {
         WriteConfig(c.mode);
         EXPECT_EQ(Utility::AssetPathToAssetBundleName("Assets/Res/Tables/Item.txt"), "assets/res/tables/item.txt.ab");
         EXPECT_EQ(Utility::AssetPathToAssetBundleNames("Assets/Res/Tables/Item.txt"), nullptr);
-        EXPECT_TRUE(m_log.Has(platform::LogType::Error, "You need to wait AssetLoadManager inited, plwase see "
-                                                        "AssetLoadManager.OnAssetLoadModuleInited function"));
+        EXPECT_TRUE(m_log.Has(platform::LogType::Error,
+                              "You need to wait AssetLoadManager inited, plwase see "
+                              "AssetLoadManager.OnAssetLoadModuleInited function"));
     }
 }
 
@@ -169,7 +169,10 @@ TEST_F(UtilityTest, CheckIsFolderAsksTheTreeInBundleModes) {
         const char* path;
         bool folder;
     } cases[] = {
-        {"Assets/Res/Tables", true}, {"assets/res", true}, {"Assets/Res/Tables/Item.txt", false}, {"Assets/UI", false},
+        {"Assets/Res/Tables", true},
+        {"assets/res", true},
+        {"Assets/Res/Tables/Item.txt", false},
+        {"Assets/UI", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
