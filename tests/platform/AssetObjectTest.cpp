@@ -4,6 +4,7 @@
 #include "platform/AssetBundleManifest.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
+#include "platform/StringUtil.h"
 #include "platform/TextAsset.h"
 
 namespace platform::test {
@@ -64,7 +65,11 @@ TEST_F(AssetTest, ATemplateLoadsWithoutItsBadParts) {
         const char* error;
         int labels;  // TestLabel components in the tree
     };
-    const Case cases[] = {
+    // Found by the fuzz target: a reference nested 100,000 levels deep, which
+    // copied and dumped by recursion overflowed the stack.
+    const std::string deep = R"({"name": "A", "components": [{"type": "TestTexture", "fields": {"mainTexture": )" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}}]}";
+    const std::vector<Case> cases = {
         {R"({"name": "A", "components": [{"type": "Nope"}, {"type": "TestLabel"}]})", true, "unknown component type 'Nope'", 1},
         {R"({"name": "A", "components": [{"type": "TestLabel", "fields": {"text": 5}}]})", true,
          "the fields of component 'TestLabel' are malformed", 0},
@@ -74,10 +79,11 @@ TEST_F(AssetTest, ATemplateLoadsWithoutItsBadParts) {
         {R"({"name": "A", "position": [1, "x", 3], "layer": 40, "components": {}})", true, "\"position\" is not a list of numbers", 0},
         {R"({"name": "A", "components": [)", false, "malformed JSON", 0},
         {R"(["name"])", false, "a template object without a name", 0},
+        {deep.c_str(), false, "nested deeper than 256 levels", 0},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(c.json);
+        SCOPED_TRACE(strutil::Quote(c.json));
         m_log.Clear();
         const auto bundle = AssetBundle::LoadFromFile(
             WriteBundle("t" + std::to_string(i) + ".ab", {{"assets/a.prefab", "GameObject", ToBytes(c.json)}}));
@@ -134,7 +140,11 @@ TEST_F(AssetTest, TheManifestListsTransitiveDependenciesAndReportsBadEdges) {
         const char* name;
         Names direct, all;
     };
-    const Case cases[] = {
+    // Found by the fuzz target: a reference nested 100,000 levels deep, which
+    // copied and dumped by recursion overflowed the stack.
+    const std::string deep = R"({"name": "A", "components": [{"type": "TestTexture", "fields": {"mainTexture": )" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}}]}";
+    const std::vector<Case> cases = {
         {"ui.ab", {"common.ab", "fonts.ab"}, {"base.ab", "common.ab", "fonts.ab"}},
         {"common.ab", {"base.ab"}, {"base.ab"}},
         {"base.ab", {}, {}},
