@@ -43,6 +43,10 @@ public:
     // Marks a game object (with its children) or a component for destruction
     // at the end of the frame, when OnDestroy runs. Null is ignored.
     static void Destroy(Object* obj);
+    // Destroys now: OnDestroy runs and the object is detached before this
+    // returns. For code that runs without a player; during a frame use
+    // Destroy. What OnDestroy marks goes at the end of the frame.
+    static void DestroyImmediate(Object* obj);
 
     // Moves the game object of `obj` (a root game object or a component on
     // one) into the scene that survives scene loads.
