@@ -18,7 +18,7 @@ tables="$samples/client/Data/Resources"
 seeds() {
   case "$1" in
     version_file) echo "$samples/server-src/Update.ini" "$samples/server-src/Notice.ini" ;;
-    version_list | update_list) echo "$root"/fuzz/seeds/"$1"/* ;;
+    version_list | update_list | bundle_reader) echo "$root"/fuzz/seeds/"$1"/* ;;
     ini_reader) echo "$samples/server-src/Update.ini" "$tables/Static/Config/Config.txt" ;;
     table_loader) echo "$tables"/Static/Config/*.txt "$tables"/config/tbl/*.txt ;;
     asset_json) echo "$root"/fuzz/seeds/asset_json/* ;;
@@ -26,7 +26,7 @@ seeds() {
 }
 
 status=0
-for target in version_file version_list update_list ini_reader table_loader asset_json; do
+for target in version_file version_list update_list ini_reader table_loader bundle_reader asset_json; do
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
   mkdir -p "$corpus" "$findings"

@@ -20,7 +20,25 @@ struct Command {
     std::vector<std::string> options;  // required "--name VALUE" options
     std::size_t positionals = 0;
     std::vector<std::string> optional = {};  // "--name VALUE" options that may be left out
+    const char* details = "";                // more for the command's own help
 };
+
+constexpr const char* kBuildMapHelp =
+    "The build map is a UTF-8 text of lines BUNDLE<TAB>PATTERN; blank lines and lines starting\n"
+    "with # are skipped. PATTERN is a project path (Assets/Res/Tables/Item.txt for the file\n"
+    "DIR/Res/Tables/Item.txt) or a glob over project paths: * and ? within one folder name, ** for\n"
+    "any number of folders (Assets/UI/Common/**); case does not matter. An asset goes into the\n"
+    "bundle of the first line that matches it; an asset no line matches goes into a bundle of its\n"
+    "own, named by its project path + \".ab\" in lower case. Bundle names are lower-cased; a line\n"
+    "whose pattern matches no asset (none the lines before it left) is an error.\n"
+    "Asset types by extension: .txt .bytes .json .csv text, .png .jpg texture, .shader shader,\n"
+    ".spriteatlas sprite atlas, .prefab template object, .unity scene, .asset data record; .meta\n"
+    "files are skipped. A reference {\"$asset\": \"assets/...\"} in a JSON asset names another\n"
+    "asset by its whole project path; one into another bundle makes that bundle a dependency.\n"
+    "A reference to an asset not in the project, or a dependency cycle, fails the build.\n"
+    "OUT gets every bundle with the offset header, the manifest AssetBundleManifest and the\n"
+    "version tree versioninfo.ab (labelled TEXT); --remote DIR gets the same files without the\n"
+    "header. The same input always gives the same bytes.";
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
@@ -43,6 +61,17 @@ const std::vector<Command>& Commands() {
         {"client", "client --release DIR --version VERSION --streaming DIR",
          "write the client's shipped ab_ad.zip and StreamVersion.txt to the streaming folder",
          {"release", "version", "streaming"}},
+        {"bundle", "bundle --assets DIR --map MAP --out DIR --label TEXT [--remote DIR]",
+         "build the asset bundles of an asset folder as the build map says, with the manifest and the "
+         "version tree",
+         {"assets", "map", "out", "label"},
+         0,
+         {"remote"},
+         kBuildMapHelp},
+        {"inspect", "inspect FILE",
+         "list a bundle file's entries (type, codec, sizes, checksum) and a manifest's bundles and dependencies",
+         {},
+         1},
         {"verfile", "verfile IN OUT", "write a version or notice file as UTF-16 little-endian from UTF-8 text", {}, 2},
     };
     return commands;
@@ -100,6 +129,13 @@ void Run(const std::string& name, Parsed& p, std::ostream& out) {
     } else if (name == "client") {
         WriteClient(o["release"], o["version"], o["streaming"], progress);
         out << "client: " << o["version"] << " written to " << o["streaming"] << "\n";
+    } else if (name == "bundle") {
+        const BundleSummary summary =
+            BuildBundles({o["assets"], o["map"], o["out"], o["label"], o["remote"]}, progress);
+        out << "bundle: " << summary.bundles << " bundle(s) of " << summary.assets << " asset(s) written to "
+            << o["out"] << "\n";
+    } else if (name == "inspect") {
+        InspectBundle(p.positionals[0], out);
     } else {
         WriteVerFile(p.positionals[0], p.positionals[1]);
     }
@@ -122,6 +158,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
             out << "Usage: preflight-release " << command->usage << "\n  " << command->summary << "\n";
+            if (*command->details) out << "\n" << command->details << "\n";
             return cli::kExitSuccess;
         }
     try {

@@ -96,6 +96,31 @@ struct ZipEntry {
 // source must be a regular file, not a link.
 void WriteZip(const std::string& zipPath, const std::vector<ZipEntry>& entries, const Progress& progress = {});
 
+// A bundle build: the project's asset folder ("Assets"), the build map, the
+// output folder (bundles with the offset header), the version label, and
+// an optional folder for the same bundles without the header (remote mode).
+struct BundleOptions {
+    std::string assetsDir;
+    std::string mapPath;
+    std::string outDir;
+    std::string label;
+    std::string remoteDir;
+};
+struct BundleSummary {
+    std::size_t bundles = 0;  // asset bundles, besides the manifest and the version tree
+    std::size_t assets = 0;
+};
+// Builds every bundle the map and the default names give, each bundle's
+// dependencies from the assets' references, the manifest
+// "AssetBundleManifest" and the version tree "versioninfo.ab". The output is
+// the same, byte for byte, for the same input. A failure throws naming the
+// asset, map line or bundles at fault.
+BundleSummary BuildBundles(const BundleOptions& options, const Progress& progress = {});
+
+// Lists a bundle file's entries (and a manifest's bundles) to out; the file
+// may start with the offset header. Throws for a file that does not read.
+void InspectBundle(const std::string& path, std::ostream& out);
+
 // A progress line on stderr when it is a terminal; nothing otherwise.
 Progress TerminalProgress();
 

@@ -32,6 +32,14 @@ void Object::Destroy(Object* obj) {
     if (obj && !obj->IsDestroyed()) obj->MarkForDestroy();
 }
 
+void Object::DestroyImmediate(Object* obj) {
+    if (!obj || obj->IsDestroyed()) return;
+    const std::shared_ptr<Object> keep = obj->shared_from_this();
+    obj->MarkForDestroy();
+    std::erase(Marked(), keep);
+    obj->DisposeMarked();
+}
+
 void Object::DestroyMarked() {
     // What OnDestroy marks joins the next round.
     while (!Marked().empty()) {

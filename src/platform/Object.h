@@ -45,6 +45,10 @@ public:
     // Marks a game object (with its children) or a component for destruction
     // at the end of the frame, when OnDestroy runs. Null is ignored.
     static void Destroy(Object* obj);
+    // Destroys now: OnDestroy runs and the object is detached before this
+    // returns. For code that runs without a player; during a frame use
+    // Destroy. What OnDestroy marks goes at the end of the frame.
+    static void DestroyImmediate(Object* obj);
 
     // Clones a game object tree (a template's, or one in a scene) into the
     // active scene as a new root named "<name>(Clone)": every component of a

@@ -176,8 +176,9 @@ private:
 class SampleStartupRun : public StartupRun {
 protected:
     static inline const std::filesystem::path kSamples = PREFLIGHT_SAMPLE_BUILD_DIR;
-    static inline const std::filesystem::path kReleases =
-        std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/releases";
+    // The release trees the steps were published from: the resources plus the
+    // asset bundles under KRN/.
+    static inline const std::filesystem::path kReleases = kSamples / "releases";
 
     void SetUp() override {
         StartupRun::SetUp();
@@ -199,11 +200,25 @@ protected:
     }
 
     // The local resource root holds exactly `release` besides the local version
-    // file and the folders whose files a step deleted (a deletion takes the file only).
+    // file and the folders whose files a step deleted (a deletion takes the file
+    // only); of its bundles (KRN/) only those that differ from the shipped ones,
+    // which the steps brought.
     static void ExpectLocalRootIsRelease(const std::string& release) {
         auto local = Tree(CResPath::GetLocalPath(""));
         EXPECT_EQ(local.erase(CResPath::GetLocalVersionFile()), 1u);
-        const auto expected = Tree(kReleases / release);
+        auto expected = Tree(kReleases / release);
+        const auto shipped = Tree(kSamples / "client" / "StreamingAssets");
+        std::erase_if(expected, [&](const auto& entry) {
+            const auto it = shipped.find(entry.first);
+            return entry.first.back() != '/' && it != shipped.end() && it->second == entry.second;
+        });
+        std::erase_if(expected, [&](const auto& entry) {
+            const std::string& folder = entry.first;
+            return folder.starts_with("KRN/") && folder.back() == '/' &&
+                   std::none_of(expected.begin(), expected.end(), [&](const auto& other) {
+                       return other.first.back() != '/' && other.first.starts_with(folder);
+                   });
+        });
         std::erase_if(local, [&](const auto& entry) {
             const std::string& folder = entry.first;
             if (folder.back() != '/' || expected.contains(folder)) return false;

@@ -64,7 +64,8 @@ protected:
         const fs::path list = m_tmp.Path() / "server" / "ab_ad" / "Res" / "Version" / (version + ".txt");
         for (const std::string& line : strutil::Split(testsupport::ReadText(list), '\n', true)) {
             const auto fields = strutil::Split(line, '\t', false);
-            if (fields.size() == 3 && fields[2] == "1") return fields[0];
+            // A shipped resource: the bundles (KRN/) ship beside the local root.
+            if (fields.size() == 3 && fields[2] == "1" && !fields[0].starts_with("KRN/")) return fields[0];
         }
         ADD_FAILURE() << "step " << version << " changes no file";
         return {};

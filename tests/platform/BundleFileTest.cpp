@@ -335,9 +335,11 @@ public:
     Bytes bytes;
 };
 
-// The numbers of a fault text that depend on the compressed size, by place.
+// The numbers of a fault text that depend on the compressed size, by place
+// (read only for a text with places: a truncated file has no table to read).
 std::string FillPlaces(std::string text, const BadBundle& bad) {
     using F = BadBundle::Field;
+    if (text.find('{') == std::string::npos) return text;
     const std::pair<const char*, std::uint64_t> places[] = {
         {"{raw0}", bad.GetField(0, F::Raw)},
         {"{stored0}", bad.GetField(0, F::Stored)},

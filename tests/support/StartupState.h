@@ -15,6 +15,7 @@
 #include "foundation/TCFC.h"
 #include "foundation/TCFE.h"
 #include "foundation/TCK.h"
+#include "korrin/Singleton.h"
 #include "platform/AndroidHost.h"
 #include "platform/Application.h"
 #include "platform/HostMessages.h"
@@ -44,6 +45,7 @@ inline void ResetStartupState() {
     CTBLInfoE::Destroy();
     CTBLLoaderMgr::Destroy();
     PoolMgr::Destroy();
+    Korrin::Common::Singletons::DestroyAll();
     // Scene components: the registered instances are forgotten.
     CUISplash::_Destroy();
     CAppCore::_Destroy();
