@@ -92,7 +92,9 @@ TEST_F(AssetTest, ATemplateLoadsWithoutItsBadParts) {
         EXPECT_EQ(prefab != nullptr, c.loads);
         EXPECT_TRUE(m_log.Has(LogType::Error, c.error));
         EXPECT_TRUE(m_log.Has(LogType::Error, "AssetBundle 't" + std::to_string(i) + ".ab': 'assets/a.prefab'"));
-        if (prefab) EXPECT_EQ(prefab->root()->GetComponentsInChildren<TestLabel>(true).size(), std::size_t(c.labels));
+        if (prefab) {
+            EXPECT_EQ(prefab->root()->GetComponentsInChildren<TestLabel>(true).size(), std::size_t(c.labels));
+        }
     }
 }
 
