@@ -53,6 +53,10 @@ public:
     bool ToReload();
     // Stops listening to the running operation and forgets it.
     void Abort();
+    // The last request ended without a bundle and none is running.
+    bool FinallyFailed() const;
+    // Sends a fresh request with `maxFailedCount` retries.
+    void StartOver(std::int32_t maxFailedCount);
 
     // A callback waits for the bundle; none is ignored (id 0).
     CallbackId AddDownloaded(Downloaded downloaded);
