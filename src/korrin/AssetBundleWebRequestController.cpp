@@ -1,6 +1,5 @@
 #include "korrin/AssetBundleWebRequestController.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "korrin/CoroutineRoot.h"

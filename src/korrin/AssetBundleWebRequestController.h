@@ -69,7 +69,6 @@ public:
     const std::shared_ptr<platform::WebRequestAssetBundle>& engineWebRequest() const { return m_engineWebRequest; }
     std::int32_t maxFailedCount() const { return m_maxFailedCount; }
     const std::shared_ptr<platform::AssetBundle>& assetBundle() const { return m_assetBundle; }
-    std::size_t WaitingCount() const { return _onloaded.size(); }
 
 private:
     std::string m_url;
@@ -79,7 +78,6 @@ private:
     std::int32_t m_maxFailedCount;
     std::shared_ptr<platform::AssetBundle> m_assetBundle;
     std::vector<std::pair<CallbackId, Downloaded>> _onloaded;
-    std::int32_t _coroutineID = -1;  // no routine is started for a download
     CallbackId m_lastCallbackId = 0;
 };
 
