@@ -133,7 +133,7 @@ public:
     // Removes every pair `predicate(key, value)` holds for.
     template <class TKey, class TValue>
     static void RemoveAll(OrderedDictionary<TKey, TValue>& dict,
-                          const std::function<bool(const TKey&, const TValue&)>& predicate) {
+                          const std::type_identity_t<std::function<bool(const TKey&, const TValue&)>>& predicate) {
         std::shared_ptr<std::vector<int>> indexes = GlobalAllocator<std::vector<int>>::Allocate();
         indexes->clear();
         for (int i = 0; i < dict.Count(); ++i) {

@@ -144,7 +144,7 @@ std::vector<std::uint8_t> BundleWriter::Finish() const {
 
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(BundleLimits::kHeaderSize + tocSize + dataSize));
-    out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
+    for (const char c : kMagic) out.push_back(static_cast<std::uint8_t>(c));
     Put(out, BundleLimits::kVersion, 2);
     Put(out, 0, 2);  // flags
     Put(out, m_arrEntries.size(), 4);

@@ -55,7 +55,7 @@ TEST(OrderedDictionary, RemovesIndexesAndIteratesInKeyOrder) {
     std::vector<std::pair<std::string, int>> pairs;
     for (dict.Reset(); dict.MoveNext();) pairs.push_back(dict.Current());
     EXPECT_EQ(pairs, (std::vector<std::pair<std::string, int>>{{"c", 2}, {"e", 4}, {"f", 5}}));
-    Containers::RemoveAll<std::string, int>(dict, [](const std::string&, const int& v) { return v % 2 == 0; });
+    Containers::RemoveAll(dict, [](const std::string&, const int& v) { return v % 2 == 0; });
     EXPECT_EQ(Keys(dict), (std::vector<std::string>{"f"}));
 }
 
