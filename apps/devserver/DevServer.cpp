@@ -194,6 +194,16 @@ bool RangeAllowed(const Request& req, const Validators& validators) {
     return !condition.empty() && (condition == validators.etag || condition == validators.lastModified);
 }
 
+// The canonical form of a folder to serve; throws when it is not one.
+fs::path ServedFolder(const fs::path& folder, const char* role) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(canonical)) {
+        throw std::runtime_error(std::string(role) + " folder '" + folder.string() + "' is not a folder");
+    }
+    return canonical;
+}
+
 std::string AnswerDocument(std::string_view text) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<string xmlns=\"http://tempuri.org/\">" +
            XmlEscape(text) + "</string>";
@@ -218,6 +228,7 @@ struct DevServer::Impl {
 
     DevServerOptions options;
     fs::path root;
+    fs::path bundles;  // empty: no bundle folder
     GuardedServer server{options.limits};
     std::thread listener;
     std::atomic<bool> listenEnded{false};
@@ -302,8 +313,16 @@ struct DevServer::Impl {
         ServeFile(req, res, cut);
     }
 
+    // The file a request path names: under the bundle folder for its path, else under the root.
+    ResolvedPath Resolve(const std::string& path) const {
+        if (!bundles.empty() && path.starts_with(kBundlesPath)) {
+            return ResolveUnderRoot(bundles, path.substr(kBundlesPath.size() - 1));
+        }
+        return ResolveUnderRoot(root, path);
+    }
+
     void ServeFile(const Request& req, Response& res, const std::optional<FaultRule>& cut) {
-        const ResolvedPath target = ResolveUnderRoot(root, req.path);
+        const ResolvedPath target = Resolve(req.path);
         if (target.verdict == PathVerdict::Forbidden) return Refuse(req, res, 403, "Forbidden");
         std::error_code ec;
         const std::uintmax_t size = target.verdict == PathVerdict::Ok ? fs::file_size(target.file, ec) : 0;
@@ -430,11 +449,8 @@ int DevServer::Start() {
         std::lock_guard lock(d.stopMutex);
         if (d.listener.joinable() || d.stopping) throw std::logic_error("a DevServer starts once");
     }
-    std::error_code ec;
-    d.root = fs::canonical(d.options.root, ec);
-    if (ec || !fs::is_directory(d.root)) {
-        throw std::runtime_error("root folder '" + d.options.root.string() + "' is not a folder");
-    }
+    d.root = ServedFolder(d.options.root, "root");
+    if (!d.options.bundles.empty()) d.bundles = ServedFolder(d.options.bundles, "bundle");
     const int bound = d.server.Bind(kHost, d.options.port);
     d.port = bound;
     d.listener = std::thread([&d] {

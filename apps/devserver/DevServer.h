@@ -1,7 +1,8 @@
 #pragma once
 // The local HTTP server of the demo and the tests: serves a folder on
-// 127.0.0.1 (GET, HEAD, single byte ranges), answers the address service's
-// signed lookup, and injects faults by path pattern.
+// 127.0.0.1 (GET, HEAD, single byte ranges), and a bundle folder under
+// "/bundles/" when given one, answers the address service's signed lookup,
+// and injects faults by path pattern.
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +22,9 @@ inline constexpr std::string_view kAddressServicePath = "/Resources_WebService.a
 // The address service's signing constant of this build (shared with the client).
 std::string BuildSigningKey();
 
+// Path under which DevServerOptions::bundles is served.
+inline constexpr std::string_view kBundlesPath = "/bundles/";
+
 // Request bodies above this are refused (413) before they are read.
 inline constexpr std::size_t kMaxRequestBody = 16 * 1024;
 
@@ -35,6 +39,9 @@ struct ClientLimits {
 
 struct DevServerOptions {
     std::filesystem::path root;  // served folder; must exist
+    // A second folder served under kBundlesPath (the remote bundles of the
+    // asset package), with the same rules as the root; empty for none.
+    std::filesystem::path bundles;
     int port = 0;                // 0 picks a free port
     // Text inside the lookup's XML answer; "OK||" keeps the client's addresses.
     std::string addressAnswer = "OK||";

@@ -27,6 +27,8 @@ http://127.0.0.1:PORT" once ready and runs until SIGINT or SIGTERM.
 
 Options (each also as --option=VALUE):
   --root DIR             folder to serve (required)
+  --bundles DIR          also serve DIR under /bundles/ (the asset package's
+                         remote bundles: RemoteURL http://127.0.0.1:PORT/bundles)
   --port N               port to listen on; 0 picks a free one (default 0)
   --address-answer TEXT  text of the lookup's answer (default "OK||": keep
                          the client's addresses)
@@ -78,6 +80,8 @@ std::optional<devserver::DevServerOptions> ParseArguments(const std::vector<std:
         if (name == "--root") {
             options.root = arg.Value();
             haveRoot = true;
+        } else if (name == "--bundles") {
+            options.bundles = arg.Value();
         } else if (name == "--port") {
             options.port = ParsePort(arg.Value());
         } else if (name == "--address-answer") {

@@ -53,6 +53,10 @@ public:
     bool ToReload();
     // Stops listening to the running operation and forgets it.
     void Abort();
+    // The last request ended without a bundle and none is running.
+    bool FinallyFailed() const;
+    // Sends a fresh request with `maxFailedCount` retries.
+    void StartOver(std::int32_t maxFailedCount);
 
     // A callback waits for the bundle; none is ignored (id 0).
     CallbackId AddDownloaded(Downloaded downloaded);
@@ -65,7 +69,6 @@ public:
     const std::shared_ptr<platform::WebRequestAssetBundle>& engineWebRequest() const { return m_engineWebRequest; }
     std::int32_t maxFailedCount() const { return m_maxFailedCount; }
     const std::shared_ptr<platform::AssetBundle>& assetBundle() const { return m_assetBundle; }
-    std::size_t WaitingCount() const { return _onloaded.size(); }
 
 private:
     std::string m_url;
@@ -75,7 +78,6 @@ private:
     std::int32_t m_maxFailedCount;
     std::shared_ptr<platform::AssetBundle> m_assetBundle;
     std::vector<std::pair<CallbackId, Downloaded>> _onloaded;
-    std::int32_t _coroutineID = -1;  // no routine is started for a download
     CallbackId m_lastCallbackId = 0;
 };
 

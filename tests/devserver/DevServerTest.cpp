@@ -212,6 +212,44 @@ TEST_F(DevServerTest, NeverServesOutsideTheRoot) {
     }
 }
 
+TEST_F(DevServerTest, ServesTheBundleFolderUnderBundles) {
+    Write("bundles/main.ab", "main bundle");
+    Write("bundles/assets/res/tables/quest.txt.ab", "quest bundle");
+    DevServerOptions options;
+    options.bundles = m_tmp.Path() / "bundles";
+    Serve(std::move(options));
+    const struct {
+        const char* path;
+        int status;
+        const char* body;
+    } rows[] = {
+        {"/bundles/main.ab", 200, "main bundle"},
+        {"/bundles/assets/res/tables/quest.txt.ab", 200, "quest bundle"},
+        {kIni, 200, "hello world"},                      // the root still serves the rest
+        {"/bundles/Update.ini", 404, nullptr},           // only the bundle folder is under /bundles/
+        {"/bundles/../root/Update.ini", 403, nullptr},
+        {"/main.ab", 404, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const auto res = Client().Get(row.path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, row.status);
+        if (row.body) {
+            EXPECT_EQ(res->body, row.body);
+        }
+    }
+    const auto head = Client().Head("/bundles/main.ab");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), "11");
+    EXPECT_EQ(m_server->RequestCount("/bundles/main.ab"), 2);
+
+    DevServerOptions missing;
+    missing.root = m_root;
+    missing.bundles = m_tmp.Path() / "absent";
+    EXPECT_THROW(DevServer(missing).Start(), std::runtime_error);
+}
+
 TEST_F(DevServerTest, AddressServiceAnswersOnlyCorrectlySignedLookups) {
     DevServerOptions options;
     options.signingKey = "12345678";
@@ -559,6 +597,7 @@ TEST_F(DevServerTest, ProgramExitCodesAndReasons) {
         {"--root " + m_root.string() + " --port 70000", 2, "--port needs a number"},
         {"--port 1", 2, "--root DIR is required"},
         {"--root " + (m_tmp / "absent"), 1, "is not a folder"},
+        {"--root " + m_root.string() + " --bundles " + (m_tmp / "absent"), 1, "bundle folder"},
         {"--root " + m_root.string() + " --port " + std::to_string(busyPort), 1,
          "cannot listen on 127.0.0.1:" + std::to_string(busyPort) + ": Address already in use"},
         {"--help", 0, "Usage: preflight-devserver"},
