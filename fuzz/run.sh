@@ -21,11 +21,12 @@ seeds() {
     version_list | update_list | bundle_reader) echo "$root"/fuzz/seeds/"$1"/* ;;
     ini_reader) echo "$samples/server-src/Update.ini" "$tables/Static/Config/Config.txt" ;;
     table_loader) echo "$tables"/Static/Config/*.txt "$tables"/config/tbl/*.txt ;;
+    asset_json) echo "$root"/fuzz/seeds/asset_json/* ;;
   esac
 }
 
 status=0
-for target in version_file version_list update_list ini_reader table_loader bundle_reader; do
+for target in version_file version_list update_list ini_reader table_loader bundle_reader asset_json; do
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
   mkdir -p "$corpus" "$findings"

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "foundation/TCK.h"
+#include "korrin/CachedValues.h"
 #include "korrin/Utility.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
@@ -32,8 +33,7 @@ struct CachedPaths {
         [] { return Utility::LeftSlash(platform::Application::PersistentDataPath()); }};
     Common::PreCacheData<std::string> temporaryCachePath{
         [] { return Utility::LeftSlash(platform::Application::TemporaryCachePath()); }};
-    Common::PreCacheData<std::string> streamingAssetsPathKRN{
-        [] { return GameConfig::streamingAssetsPath() + "/KRN"; }};
+    Common::PreCacheData<std::string> streamingAssetsPathKRN{[] { return GameConfig::streamingAssetsPath() + "/KRN"; }};
 };
 
 CachedPaths& Paths() {
@@ -114,7 +114,9 @@ const std::optional<DottedVersion>& GameConfigSetting::version() {
     if (!m_bVersionParsed) {
         _version = DottedVersion::Parse(Version);
         m_bVersionParsed = true;
-        if (!_version) platform::Console::LogError("GameConfigSetting: Version is no dotted version: '" + Version.substr(0, 64) + "'");
+        if (!_version)
+            platform::Console::LogError("GameConfigSetting: Version is no dotted version: '" + Version.substr(0, 64) +
+                                        "'");
     }
     return _version;
 }

@@ -19,7 +19,6 @@
 #include <string_view>
 #include <vector>
 
-#include "korrin/CachedValues.h"
 #include "korrin/Containers.h"
 #include "korrin/JsonSerialization.h"
 #include "korrin/LoadEnums.h"
@@ -92,11 +91,10 @@ public:
     void DelSceneData(const std::string& fullPath);
     void ClearSceneData();
 
+private:
     // The stored fields as the record's "fields" object, and back.
     void ReadFields(const nlohmann::json& fields);
     void WriteFields(nlohmann::json& fields) const;
-
-private:
     void Fields(Common::JsonFields& fields);
 
     bool m_bVersionParsed = false;
@@ -118,7 +116,6 @@ public:
 
     // The loaded record (never null while the instance lives).
     GameConfigSetting& gameConfigSetting() const { return *m_gameConfigSetting; }
-    const std::shared_ptr<GameConfigSetting>& gameConfigSettingPtr() const { return m_gameConfigSetting; }
     ResourcesLoadMode resourceLoadMode() const { return m_gameConfigSetting->ResourcesLoadModeRuntime; }
     // Mode 4, of the instance (made on first use).
     static bool IsRemote();

@@ -63,7 +63,8 @@ std::vector<AssetFile*> VersionInfo::AccessFilesEnumerable(const std::string& fo
                                                            SearchOption searchOption) {
     platform::GameObject* node = FolderNode(strutil::ToLower(folderFullName));
     if (!node) return {};
-    if (searchOption == SearchOption::TopDirectoryOnly) return AccessFolderFilesEnumerable(node->GetComponent<AssetFolder>());
+    if (searchOption == SearchOption::TopDirectoryOnly)
+        return AccessFolderFilesEnumerable(node->GetComponent<AssetFolder>());
     std::vector<AssetFile*> files;
     // The node's own folder first, then its descendants depth first.
     for (AssetFolder* folder : node->GetComponentsInChildren<AssetFolder>(true)) {
@@ -121,7 +122,8 @@ void LocalVersion::Initialize() {
 
 void LocalVersion::LoadInPlaying() {
     const ResourcesLoadMode mode = GameConfig::Instance().resourceLoadMode();
-    if (mode == ResourcesLoadMode::AssetBundle_StreamingAssets || mode == ResourcesLoadMode::AssetBundle_PersistentDataPath) {
+    if (mode == ResourcesLoadMode::AssetBundle_StreamingAssets ||
+        mode == ResourcesLoadMode::AssetBundle_PersistentDataPath) {
         m_versionInfo = LoadVersionInfo(mode);
     }
 }
@@ -131,7 +133,8 @@ std::shared_ptr<VersionInfo> LocalVersion::LoadVersionInfo(ResourcesLoadMode mod
         Utility::AssetBundleNameToAssetBundlePath(std::string(VersionInfoBundleName), mode)));
 }
 
-std::shared_ptr<VersionInfo> LocalVersion::OnVersionInfoAssetBundle(const std::shared_ptr<platform::AssetBundle>& bundle) {
+std::shared_ptr<VersionInfo> LocalVersion::OnVersionInfoAssetBundle(
+    const std::shared_ptr<platform::AssetBundle>& bundle) {
     if (!bundle) return nullptr;
     RegisterComponentTypes();
     std::shared_ptr<VersionInfo> versionInfo;

@@ -87,8 +87,7 @@ public:
     // Lower-cases the path and splits it at its last "/" or "\": the text
     // before and after it. A separator only at position 0, or none, gives
     // an empty directory and the whole lower-cased text as the file name.
-    static void GetFileDirectoryAndName(const std::string& fileFullName, std::string& directory,
-                                        std::string& fileName);
+    static void GetFileDirectoryAndName(const std::string& fileFullName, std::string& directory, std::string& fileName);
     // The files of one folder in its dictionary order, their names filled
     // in; empty when the folder is null, destroyed, or has no file list.
     static std::vector<AssetFile*> AccessFolderFilesEnumerable(AssetFolder* assetFolder);

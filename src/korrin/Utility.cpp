@@ -11,9 +11,7 @@
 namespace Korrin::AssetLoad {
 
 std::string Utility::AssetPathToAssetBundleName(const std::string& assetLoadPath) {
-    if (const std::vector<std::string>* names = AssetPathToAssetBundleNames(assetLoadPath); names && !names->empty()) {
-        return names->front();
-    }
+    if (const std::vector<std::string>* names = AssetPathToAssetBundleNames(assetLoadPath)) return names->front();
     return strutil::ToLower(assetLoadPath + std::string(GameConfig::BundleDefaultExtName));
 }
 

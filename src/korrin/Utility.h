@@ -40,13 +40,12 @@ public:
     static std::string LeftSlash(std::string origin);
 
     // The texts joined, built in one buffer kept for all calls.
-    static std::string StringConcat(std::string_view s1, std::string_view s2, std::string_view s3,
-                                    std::string_view s4, std::string_view s5);
-    static std::string StringConcat(std::string_view s1, std::string_view s2, std::string_view s3,
-                                    std::string_view s4, std::string_view s5, std::string_view s6);
-    static std::string StringConcat(std::string_view s1, std::string_view s2, std::string_view s3,
-                                    std::string_view s4, std::string_view s5, std::string_view s6,
-                                    std::string_view s7);
+    static std::string StringConcat(std::string_view s1, std::string_view s2, std::string_view s3, std::string_view s4,
+                                    std::string_view s5);
+    static std::string StringConcat(std::string_view s1, std::string_view s2, std::string_view s3, std::string_view s4,
+                                    std::string_view s5, std::string_view s6);
+    static std::string StringConcat(std::string_view s1, std::string_view s2, std::string_view s3, std::string_view s4,
+                                    std::string_view s5, std::string_view s6, std::string_view s7);
 
 private:
     static std::string Concat(std::initializer_list<std::string_view> parts);

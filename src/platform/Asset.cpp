@@ -163,7 +163,7 @@ std::shared_ptr<Asset> AssetRefs::Read(const Json& reference) {
     if (reference.is_null()) return nullptr;
     const Json* path = detail::Member(reference, "$asset");
     if (!path || !path->is_string()) {
-        Warning("not an asset reference: " + detail::Quoted(reference.dump()));
+        Warning(std::string("an asset reference is an object with \"$asset\", not ") + reference.type_name());
         return nullptr;
     }
     const std::string& name = path->get_ref<const std::string&>();
@@ -172,7 +172,8 @@ std::shared_ptr<Asset> AssetRefs::Read(const Json& reference) {
         type = typeName->is_string() ? AssetType::Find(typeName->get_ref<const std::string&>()) : nullptr;
         if (!type) {
             Warning("asset reference " + detail::Quoted(name) + " names an unknown type " +
-                    detail::Quoted(typeName->dump()));
+                    (typeName->is_string() ? detail::Quoted(typeName->get_ref<const std::string&>())
+                                           : std::string(typeName->type_name())));
             return nullptr;
         }
     }
@@ -226,10 +227,15 @@ namespace detail {
 bool ParseJson(const std::vector<std::uint8_t>& bytes, Json& out, AssetRefs& refs) {
     std::size_t start = 0;
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start = 3;
-    try {
-        out = Json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+    // Readers (and JSON's own copies and dumps) recurse along the nesting.
+    const auto bounded = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth) throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         return true;
-    } catch (const Json::exception& e) {
+    };
+    try {
+        out = Json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), bounded);
+        return true;
+    } catch (const std::exception& e) {
         refs.Error("malformed JSON: " + Quoted(e.what()));
         return false;
     }

@@ -171,8 +171,9 @@ private:
 class AssetOperation : public AsyncOperation {
 public:
     int priority() const { return m_nPriority; }
-    // Ranks the load among those waiting for a worker: higher first. No
-    // effect once a worker has taken it.
+    // Ranks the load, higher first, among those waiting for a worker (until
+    // one takes it) and among the loads requested in the same frame, which
+    // complete in this order.
     void SetPriority(int priority);
 
 protected:

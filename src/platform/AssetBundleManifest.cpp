@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
-
 #include "platform/AssetDecoders.h"
 #include "platform/StringUtil.h"
 
@@ -57,51 +55,42 @@ AssetBundleManifest::AssetBundleManifest(std::vector<Bundle> bundles, std::vecto
         });
     }
     // One depth-first walk over every bundle in listed order drops the edges
-    // that lead back onto the walk's path; what is left has no cycle.
+    // that lead back onto the walk's path; what is left has no cycle. The
+    // walk keeps its own stack: a manifest may come from a server.
     enum class Mark { New, OnPath, Done };
     std::vector<Mark> marks(m_arrBundles.size(), Mark::New);
-    std::function<void(std::size_t)> walk = [&](std::size_t at) {
-        marks[at] = Mark::OnPath;
-        Bundle& bundle = m_arrBundles[at];
-        std::erase_if(bundle.dependencies, [&](const std::string& dependency) {
+    struct Step {
+        std::size_t at;
+        std::size_t next;  // the dependency to look at next
+    };
+    std::vector<Step> path;
+    for (std::size_t root = 0; root < m_arrBundles.size(); ++root) {
+        if (marks[root] != Mark::New) continue;
+        marks[root] = Mark::OnPath;
+        path.push_back({root, 0});
+        while (!path.empty()) {
+            const std::size_t at = path.back().at;
+            std::vector<std::string>& dependencies = m_arrBundles[at].dependencies;
+            if (path.back().next == dependencies.size()) {
+                marks[at] = Mark::Done;
+                path.pop_back();
+                continue;
+            }
+            const std::string& dependency = dependencies[path.back().next];
             const std::size_t next = m_mapIndex.at(dependency);
             if (marks[next] == Mark::OnPath) {
-                errors.push_back("bundle " + detail::Quoted(bundle.name) + " depends on " +
+                errors.push_back("bundle " + detail::Quoted(m_arrBundles[at].name) + " depends on " +
                                  detail::Quoted(dependency) + ", which closes a cycle; that dependency is left out");
-                return true;
+                dependencies.erase(dependencies.begin() + static_cast<std::ptrdiff_t>(path.back().next));
+                continue;
             }
-            if (marks[next] == Mark::New) walk(next);
-            return false;
-        });
-        marks[at] = Mark::Done;
-    };
-    for (std::size_t i = 0; i < m_arrBundles.size(); ++i) {
-        if (marks[i] == Mark::New) walk(i);
-    }
-    // Transitive lists, dependencies first.
-    m_arrAll.resize(m_arrBundles.size());
-    std::vector<bool> done(m_arrBundles.size(), false);
-    std::function<void(std::size_t)> collect = [&](std::size_t at) {
-        if (done[at]) return;
-        done[at] = true;
-        std::vector<std::string>& all = m_arrAll[at];
-        std::vector<bool> seen(m_arrBundles.size(), false);
-        for (const std::string& dependency : m_arrBundles[at].dependencies) {
-            const std::size_t next = m_mapIndex.at(dependency);
-            collect(next);
-            for (const std::string& name : m_arrAll[next]) {
-                if (!seen[m_mapIndex.at(name)]) {
-                    seen[m_mapIndex.at(name)] = true;
-                    all.push_back(name);
-                }
-            }
-            if (!seen[next]) {
-                seen[next] = true;
-                all.push_back(dependency);
+            ++path.back().next;
+            if (marks[next] == Mark::New) {
+                marks[next] = Mark::OnPath;
+                path.push_back({next, 0});
             }
         }
-    };
-    for (std::size_t i = 0; i < m_arrBundles.size(); ++i) collect(i);
+    }
 }
 
 const AssetBundleManifest::Bundle* AssetBundleManifest::Find(const std::string& name) const {
@@ -121,8 +110,28 @@ std::vector<std::string> AssetBundleManifest::GetDirectDependencies(const std::s
 }
 
 std::vector<std::string> AssetBundleManifest::GetAllDependencies(const std::string& name) const {
+    std::vector<std::string> all;
     const auto it = m_mapIndex.find(name);
-    return it == m_mapIndex.end() ? std::vector<std::string>{} : m_arrAll[it->second];
+    if (it == m_mapIndex.end()) return all;
+    // Post-order over the (acyclic) dependencies: each after what it needs.
+    std::vector<bool> seen(m_arrBundles.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> path{{it->second, 0}};  // bundle, next dependency
+    seen[it->second] = true;
+    while (!path.empty()) {
+        auto& [at, next] = path.back();
+        const auto& dependencies = m_arrBundles[at].dependencies;
+        if (next == dependencies.size()) {
+            if (path.size() > 1) all.push_back(m_arrBundles[at].name);
+            path.pop_back();
+            continue;
+        }
+        const std::size_t dependency = m_mapIndex.at(dependencies[next++]);
+        if (!seen[dependency]) {
+            seen[dependency] = true;
+            path.emplace_back(dependency, 0);
+        }
+    }
+    return all;
 }
 
 Hash128 AssetBundleManifest::GetAssetBundleHash(const std::string& name) const {

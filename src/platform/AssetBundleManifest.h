@@ -53,7 +53,8 @@ public:
     // The bundles `name` needs directly, as listed; empty for an unknown name.
     std::vector<std::string> GetDirectDependencies(const std::string& name) const;
     // Every bundle `name` needs: dependencies first, depth-first in listed
-    // order, each once; empty for an unknown name.
+    // order, each once; empty for an unknown name. Walks the manifest each
+    // call (what it takes is what the answer holds).
     std::vector<std::string> GetAllDependencies(const std::string& name) const;
     // No hash for an unknown name.
     Hash128 GetAssetBundleHash(const std::string& name) const;
@@ -63,7 +64,6 @@ private:
 
     std::vector<Bundle> m_arrBundles;
     std::unordered_map<std::string, std::size_t> m_mapIndex;
-    std::vector<std::vector<std::string>> m_arrAll;  // transitive dependencies, per bundle
 };
 
 }  // namespace platform

@@ -18,8 +18,10 @@ std::shared_ptr<Asset> DecodePrefab(std::vector<std::uint8_t> bytes, AssetRefs& 
 std::shared_ptr<Asset> DecodeSceneAsset(std::vector<std::uint8_t> bytes, AssetRefs& refs);
 std::shared_ptr<Asset> DecodeManifest(std::vector<std::uint8_t> bytes, AssetRefs& refs);
 
-// Parses UTF-8 JSON bytes (a byte-order mark is skipped); on a syntax error
-// reports it through `refs` and answers false.
+// Parses UTF-8 JSON bytes (a byte-order mark is skipped); on a syntax error,
+// or nesting deeper than kMaxJsonDepth, reports it through `refs` and
+// answers false.
+inline constexpr int kMaxJsonDepth = 256;
 bool ParseJson(const std::vector<std::uint8_t>& bytes, nlohmann::json& out, AssetRefs& refs);
 
 // The member `key` of a JSON object; null when `value` is no object or has none.

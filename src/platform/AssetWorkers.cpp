@@ -80,9 +80,9 @@ void AssetWorkers::SetPriority(std::uint64_t id, int priority) {
     if (pending == m_pending.end()) return;
     const std::shared_ptr<Job> job = pending->second;
     const auto waiting = m_waiting.find(Rank{-job->priority, id});
-    if (waiting == m_waiting.end()) return;  // taken already
-    m_waiting.erase(waiting);
     job->priority = priority;
+    if (waiting == m_waiting.end()) return;  // taken already: only its completion moves
+    m_waiting.erase(waiting);
     m_waiting.emplace(Rank{-priority, id}, job);
 }
 

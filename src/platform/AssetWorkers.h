@@ -5,7 +5,8 @@
 //
 //   Submit       main thread; queues a job (never blocks). Refused (false)
 //                when kCapacity jobs already wait.
-//   SetPriority  main thread; re-ranks a job that no worker has taken yet.
+//   SetPriority  main thread; re-ranks a job among the waiting ones (if no
+//                worker has taken it yet) and among its frame's completions.
 //   Deliver      main thread, once a frame (a frame task): runs the `done`
 //                part of finished jobs.
 //

@@ -17,10 +17,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Nesting deeper than this is refused, so that a hostile template cannot
-// exhaust the stack of the recursive reader.
-constexpr int kMaxDepth = 64;
-
 struct Registry {
     std::unordered_map<std::string, std::shared_ptr<const ComponentTypes::Entry>> byName;
     std::unordered_map<std::type_index, std::shared_ptr<const ComponentTypes::Entry>> byType;
@@ -128,20 +124,17 @@ void ReadComponents(const Json& object, GameObject& target, AssetRefs& refs) {
                        detail::Quoted(typeName) + "; the component is left out");
             continue;
         }
-        const auto fields = item.find("fields");
-        AddComponent(target, *entry, fields == item.end() ? Json::object() : *fields, refs);
+        static const Json kNoFields = Json::object();
+        const Json* fields = detail::Member(item, "fields");
+        AddComponent(target, *entry, fields ? *fields : kNoFields, refs);
     }
 }
 
-std::shared_ptr<GameObject> ReadObject(const Json& object, AssetRefs& refs, int depth) {
+// Recurses along the children; the JSON nesting bound (kMaxJsonDepth) bounds it.
+std::shared_ptr<GameObject> ReadObject(const Json& object, AssetRefs& refs) {
     const Json* name = detail::Member(object, "name");
     if (!name || !name->is_string()) {
         refs.Error("a template object without a name is left out");
-        return nullptr;
-    }
-    if (depth > kMaxDepth) {
-        refs.Error("object " + detail::Quoted(name->get_ref<const std::string&>()) + " lies deeper than " +
-                   std::to_string(kMaxDepth) + " levels and is left out");
         return nullptr;
     }
     std::shared_ptr<GameObject> target = GameObject::CreateDetached(name->get<std::string>());
@@ -153,7 +146,7 @@ std::shared_ptr<GameObject> ReadObject(const Json& object, AssetRefs& refs, int 
         refs.Error("object " + detail::Quoted(target->Name()) + ": \"children\" is not a list");
     } else if (children != object.end()) {
         for (const Json& child : *children) {
-            if (auto read = ReadObject(child, refs, depth + 1)) read->SetParent(target.get(), false);
+            if (auto read = ReadObject(child, refs)) read->SetParent(target.get(), false);
         }
     }
     return target;
@@ -234,7 +227,7 @@ std::shared_ptr<const ComponentTypes::Entry> ComponentTypes::Of(const Component&
     return it == byType.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<GameObject> Prefab::ReadTree(const Json& object, AssetRefs& refs) { return ReadObject(object, refs, 0); }
+std::shared_ptr<GameObject> Prefab::ReadTree(const Json& object, AssetRefs& refs) { return ReadObject(object, refs); }
 
 std::vector<GameObject*> SceneAsset::roots() const {
     std::vector<GameObject*> roots;

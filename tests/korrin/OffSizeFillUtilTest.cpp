@@ -1,5 +1,6 @@
 // OffSizeFillUtil: the 30-byte offset header in front of the package's
-// bundle files, the header write, and the reuse of its buffers.
+// bundle files, the header write, the reuse of its buffers, and the loads
+// of such files.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "LoadConfigFixture.h"
 #include "korrin/OffSizeFillUtil.h"
+#include "platform/AssetBundle.h"
 #include "support/TempDirTest.h"
 
 using Korrin::AssetLoad::OffSizeFillUtil;
@@ -121,6 +124,51 @@ TEST_F(OffSizeFillUtilTest, ReusedBufferWritesExactlyTheOutput) {
     OffSizeFillUtil::OffSizeFillWrite(m_tmp / "small.ab", m_tmp / "small.out");
     EXPECT_EQ(Read("small.out"), Header() + "s");
     EXPECT_EQ(OffSizeFillUtil::GetCachedBytes(0), std::vector<std::uint8_t>(330, 0));  // cleared after use
+}
+
+}  // namespace
+
+namespace {
+
+// Bundle files of the package loaded past their offset header.
+class OffSizeFillUtilLoadTest : public korrintest::LoadConfigTest {};
+
+TEST_F(OffSizeFillUtilLoadTest, LoadsAPackageBundleAtOnceAndOnTheWorkers) {
+    const std::string shipped = std::string(PREFLIGHT_SAMPLE_BUILD_DIR) + "/client/StreamingAssets/KRN/tables.ab";
+    auto bundle = OffSizeFillUtil::AssetBundleLoad(shipped);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetAllAssetNames(),
+              (std::vector<std::string>{"assets/res/tables/item.txt", "assets/res/tables/skill.txt"}));
+    bundle->Unload(true);
+
+    const auto request = OffSizeFillUtil::AssetBundleLoadAsync(shipped);
+    ASSERT_NE(request, nullptr);
+    int completed = 0;
+    request->AddCompleted([&](platform::AsyncOperation&) { ++completed; });
+    for (int i = 0; i < 100 && !request->IsDone(); ++i) Frames(1);
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(completed, 1);
+    ASSERT_NE(request->assetBundle(), nullptr);
+    EXPECT_TRUE(request->assetBundle()->Contains("item.txt"));
+    request->assetBundle()->Unload(true);
+}
+
+TEST_F(OffSizeFillUtilLoadTest, AFileWithoutTheHeaderOrNoneFails) {
+    const std::string served = std::string(PREFLIGHT_SAMPLE_BUILD_DIR) + "/remote/tables.ab";
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"served without the header", served}, {"missing", m_tmp / "none.ab"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.Clear();
+        EXPECT_EQ(OffSizeFillUtil::AssetBundleLoad(c.path), nullptr);
+        EXPECT_EQ(m_log.Count(platform::LogType::Error), 1);
+        const auto request = OffSizeFillUtil::AssetBundleLoadAsync(c.path);
+        for (int i = 0; i < 100 && !request->IsDone(); ++i) Frames(1);
+        ASSERT_TRUE(request->IsDone());
+        EXPECT_EQ(request->assetBundle(), nullptr);
+    }
 }
 
 }  // namespace
