@@ -46,7 +46,6 @@ void AssetBundleLoader::RequestTargets(LoadThreadMode mode, int priority) {
         const std::vector<std::string> names = AssetBundleManifest->GetAllDependencies(AssetBundleName());
         if (!names.empty()) {
             const int count = static_cast<int>(names.size());
-            if (_dependenceList && static_cast<int>(_dependenceList->size()) < count) ReleaseDependenceList();
             if (!_dependenceList) _dependenceList = TargetPool::Allocate(count, true);
             _dependencesCount = count;
             for (int i = 0; i < count; ++i) {

@@ -113,11 +113,14 @@ void AssetBundleTarget::ResetData() {
 }
 
 void AssetBundleTarget::OnLocalAssetBundleLoaded(platform::AsyncOperation& operation) {
-    // A load dropped by Release (or replaced) reports into nothing.
-    if (&operation != assetBundleRequest.get()) return;
-    if (operation.IsDone() && !assetBundle) {
-        assetBundle = static_cast<platform::AssetBundleCreateRequest&>(operation).assetBundle();
+    const auto& loaded = static_cast<platform::AssetBundleCreateRequest&>(operation).assetBundle();
+    // A load dropped by Release reports into nothing, and the bundle it
+    // opened goes again (it would keep the file from loading anew).
+    if (&operation != assetBundleRequest.get()) {
+        if (loaded && loaded != assetBundle) loaded->Unload(true);
+        return;
     }
+    if (operation.IsDone() && !assetBundle) assetBundle = loaded;
     OnLoaded();
 }
 
