@@ -142,6 +142,9 @@ TEST_F(AssetListTest, AnUnloadedListStopsWaiting) {
     const auto list = manager.LoadAllAssetsAsync("Assets/Res/Tables", Type("TextAsset"), true, nullptr);
     ASSERT_FALSE(list->isDone());
     const auto loaders = *list->loaders();
+    // Unloaded while the assets are being read from the loaded bundle.
+    ASSERT_TRUE(RunUntil([&] { return loaders[0]->_assetBundleRequest != nullptr; }));
+    ASSERT_FALSE(loaders[0]->_assetBundleRequest->IsDone());
     list->Unload();
     Frames(2);
     WaitForAssetWorkers();
