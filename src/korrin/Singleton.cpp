@@ -7,6 +7,10 @@
 namespace Korrin::Common {
 
 void Singletons::DestroyAll() {
+    struct Resetting {
+        Resetting() { s_bResetting = true; }
+        ~Resetting() { s_bResetting = false; }
+    } resetting;
     // Each Destroy unregisters itself; what one makes meanwhile goes as well.
     while (!s_live.empty()) {
         const DestroyFunc destroy = s_live.back();

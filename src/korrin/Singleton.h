@@ -32,6 +32,9 @@ public:
     using DestroyFunc = void (*)();
     // Destroy() of every live singleton, the latest first.
     static void DestroyAll();
+    // True while DestroyAll runs: a singleton that must never go at run
+    // time lets itself be dropped then.
+    static bool Resetting() { return s_bResetting; }
 
     static void Register(DestroyFunc destroy);
     static void Unregister(DestroyFunc destroy);
@@ -40,6 +43,7 @@ public:
 
 private:
     static inline std::vector<DestroyFunc> s_live;
+    static inline bool s_bResetting = false;
 };
 
 template <class T>

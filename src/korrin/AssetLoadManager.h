@@ -1,0 +1,204 @@
+#pragma once
+// AssetLoadManager: the one entry through which assets are loaded by project
+// path. It prepares the bundle side (the manifest and the version tree: read
+// at once in modes 2 and 3, downloaded in mode 4), turns every request into
+// an asset list holding one asset loader per candidate file, shares loaders
+// (one per unique name and type) and bundle loaders (one per bundle name)
+// between requests, and keeps finished lists findable by the identity hash
+// of their asset arrays so that they can be unloaded again.
+//
+// A persistent component on "[AssetLoadManager]", made by Instance(); it is
+// never destroyed at run time. Loads in a bundle mode wait for
+// OnAssetLoadModuleInited. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "korrin/AssetBundleLoader.h"
+#include "korrin/AssetList.h"
+#include "korrin/AssetLoader.h"
+#include "korrin/GameConfig.h"
+#include "korrin/QueueCommands.h"
+#include "korrin/Singleton.h"
+#include "platform/AssetBundleManifest.h"
+
+namespace Korrin::AssetLoad {
+
+class AssetLoadManager : public Common::SingletonComponent<AssetLoadManager> {
+public:
+    using Loaded = std::function<void(const std::shared_ptr<AssetArray>&)>;
+
+    // One entry of a table: the requested type and its loader.
+    struct TypeData {
+        const platform::AssetType* type = nullptr;
+        std::shared_ptr<AssetLoaderBase> loader;
+
+        TypeData& Set(const platform::AssetType* entryType, std::shared_ptr<AssetLoaderBase> entryLoader) {
+            type = entryType;
+            loader = std::move(entryLoader);
+            return *this;
+        }
+        void Clear() {
+            type = nullptr;
+            loader = nullptr;
+        }
+        // The loader as an AssetLoader (or derived), or null.
+        std::shared_ptr<AssetLoader> AsAssetLoader() const { return std::dynamic_pointer_cast<AssetLoader>(loader); }
+        // The loader as an AssetList, or null.
+        std::shared_ptr<AssetList> AsAssetList() const { return std::dynamic_pointer_cast<AssetList>(loader); }
+    };
+    using TypeDataList = std::vector<std::shared_ptr<TypeData>>;
+    using TypeDataTable = std::unordered_map<std::string, std::shared_ptr<TypeDataList>>;
+
+    // A timer on the unscaled time: Finished() reads true once per Start(),
+    // when countDownTime has passed.
+    struct CountDown {
+        float countDownTime = 0.f;
+        bool started = false;
+        float startTime = 0.f;
+
+        void Start();
+        bool Finished();
+        void Stop() { started = false; }
+        float waitingTime() const;
+    };
+
+    // What one request hands to the per-file step.
+    struct AssetLoadInfo {
+        bool isBundleMode = false;
+        std::string assetLoadPath;
+        const platform::AssetType* systemTypeInstance = nullptr;
+        LoadThreadMode loadThreadMode = LoadThreadMode::Asynchronous;
+        bool unloadable = true;
+        std::shared_ptr<AssetList> assetList;
+    };
+    // (file path or bundle name, asset name, info)
+    using FilePathAccess = std::function<void(const std::string&, const std::string&, const AssetLoadInfo&)>;
+
+    // The mode flags, taken from the configuration record at start.
+    struct Configs {
+        bool isBundleMode = false;
+        bool isResourcesMode = true;
+        bool isRemoteAssets = false;
+        std::int32_t downloadTimes = 5;
+        bool forceUnloadMode = true;
+
+        static Configs LoadFromGameConfig(const GameConfigSetting& gameConfig);
+    };
+
+    // Seconds the unload cycle waits; the start-up bridge sets 10.
+    float unloadPaddingTime = 30.f;
+    // Releases counted before an engine-wide unload; the bridge sets 60.
+    std::int32_t minUnloadAssetCounter = 60;
+
+    // Calls `onloaded` once the package can serve loads: at once, or in
+    // remote mode after the manifest and version-tree downloads.
+    void OnAssetLoadModuleInited(std::function<void()> onloaded);
+
+    // First-only requests: the first candidate file that yields assets.
+    // Synchronous; the assets, or null when nothing was found.
+    std::shared_ptr<AssetArray> LoadAssets(const std::string& assetLoadPath,
+                                           const platform::AssetType* systemTypeInstance, bool unloadable = true);
+    std::shared_ptr<AssetList> LoadAssetList(const std::string& assetLoadPath,
+                                             const platform::AssetType* systemTypeInstance, bool unloadable = true);
+    std::shared_ptr<AssetList> LoadAssetsAsync(const std::string& assetLoadPath,
+                                               const platform::AssetType* systemTypeInstance, bool unloadable,
+                                               Loaded loaded);
+    // Load-all requests: every candidate file, their assets joined.
+    std::shared_ptr<AssetArray> LoadAllAssets(const std::string& assetLoadPath,
+                                              const platform::AssetType* systemTypeInstance, bool unloadable = true);
+    std::shared_ptr<AssetList> LoadAllAssetList(const std::string& assetLoadPath,
+                                                const platform::AssetType* systemTypeInstance, bool unloadable = true);
+    std::shared_ptr<AssetList> LoadAllAssetsAsync(const std::string& assetLoadPath,
+                                                  const platform::AssetType* systemTypeInstance, bool unloadable,
+                                                  Loaded loaded);
+    // The one path of the six: the list of (path, type), made, filled with
+    // loaders and requested; `loaded` (when given) gets the list's assets
+    // once it is done (at once when it already is). `unloadable` false pins
+    // what the request touches, for good.
+    std::shared_ptr<AssetList> LoadAssetsWrapped(const std::string& assetLoadPath, bool loadAll,
+                                                 const platform::AssetType* systemTypeInstance,
+                                                 LoadThreadMode loadThreadMode, bool unloadable, Loaded loaded);
+    // Unloads the list whose current asset array has this identity hash;
+    // an unknown hash does nothing.
+    void UnloadAsset(std::int32_t hashCode);
+
+    bool Prepared() const { return m_bPrepared; }
+    const std::shared_ptr<platform::AssetBundleManifest>& assetBundleManifest() const { return m_assetBundleManifest; }
+    const Configs& configs() const { return m_configs; }
+
+    // Internal steps, also used by the unload cycle and the level loads.
+    static TypeData& GetTypeData(TypeDataTable& dict, const std::string& uniqueName,
+                                 const platform::AssetType* type);
+    std::shared_ptr<AssetLoader> GetUniqueAssetLoader(const std::string& assetLoadPath,
+                                                      const std::string& assetBundleName, const std::string& assetName,
+                                                      const platform::AssetType* type, LoadThreadMode loadMode,
+                                                      bool unloadable);
+    std::shared_ptr<AssetBundleLoader> GetAssetBundleLoader(const std::string& assetBundleName,
+                                                            LoadThreadMode loadBundleMode, AssetSource assetSource,
+                                                            bool unloadable);
+    static AssetSource GetAssetSource();
+    // Calls `filePathAccess` for every candidate file of `loadPath`.
+    static void AccessLoadPathFiles(const std::string& loadPath, const AssetLoadInfo& assetLoadInfo,
+                                    const FilePathAccess& filePathAccess);
+    // The list's request; `loaded` at once when done, else at completion.
+    static void AssetListLoadRequest(const std::shared_ptr<AssetList>& assetList, LoadThreadMode loadThreadMode,
+                                     bool loadAll, Loaded loaded);
+    // Tells the unload cycle to sweep the tables and sets its timers' lengths.
+    void ClearRequest();
+
+    // The tables (read by the unload cycle and by tests).
+    const std::unordered_map<std::string, std::shared_ptr<AssetBundleLoader>>& assetBundleRequests() const {
+        return _assetBundleRequests;
+    }
+    const std::unordered_map<std::int32_t, std::shared_ptr<AssetList>>& assetLoaderHashDict() const {
+        return _assetLoaderHashDict;
+    }
+    bool unloadUnloadedLoaders() const { return _unloadUnloadedLoaders; }
+    static std::int32_t unusedAssetCount() { return _unusedAssetCount; }
+
+    static CountDown ms_assetUnloadCountDown;
+    static CountDown ms_resourceUnloadCountDown;
+    // Load paths of table entries handed back (the unload cycle's input).
+    static inline std::unordered_set<std::string> ms_unloadingAssets;
+
+protected:
+    void Initialize() override;
+    // Throws: the manager lives for the whole run (only the package's test
+    // reset may drop it, which also clears the loaders' shared state).
+    void UnInitialize() override;
+
+private:
+
+    void LoadAssetBundleManifest();
+    void EnqueueDownloadCommand(Common::QueueCommands& queue, const std::string& url,
+                                std::function<void(std::shared_ptr<platform::AssetBundle>)> access);
+    void OnAssetBundleManifest(const std::shared_ptr<platform::AssetBundle>& bundle);
+    void OnVersionInfo(const std::shared_ptr<platform::AssetBundle>& bundle);
+    void LogBundleVersion() const;
+    void CheckPrepared();
+    void OnAssetListAssetChanged(AssetList& list, const std::shared_ptr<AssetArray>& from);
+    void HashLog(const std::shared_ptr<AssetList>& list);
+    static void ResetStatics();
+
+    std::unordered_map<std::string, std::shared_ptr<AssetBundleLoader>> _assetBundleRequests;
+    TypeDataTable _assetLoaders;
+    TypeDataTable _assetLists;
+    std::unordered_map<std::int32_t, std::shared_ptr<AssetList>> _assetLoaderHashDict;
+    bool _unloadUnloadedLoaders = false;
+    static inline std::int32_t _unusedAssetCount = 0;
+    std::string _uniqueNameSB;
+    std::unique_ptr<CountDown> m_inverseUnloadCountDown;
+    std::shared_ptr<Common::QueueCommands> m_initWait;
+    bool m_bPrepared = false;
+    std::shared_ptr<platform::AssetBundleManifest> m_assetBundleManifest;
+    Configs m_configs;
+    platform::Event<AssetList&, const std::shared_ptr<AssetArray>&>::Handle m_assetChangedHandle = 0;
+};
+
+}  // namespace Korrin::AssetLoad
