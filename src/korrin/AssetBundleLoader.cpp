@@ -19,9 +19,9 @@ void AssetBundleLoader::ResetStatics() {
     s_currentLoadMode.reset();
 }
 
-AssetBundleLoader::AssetBundleLoader(std::string assetBundleName, AssetSource assetSource)
+AssetBundleLoader::AssetBundleLoader(std::string assetBundleName, AssetSource source)
     : AssetLoaderBase(Utility::AssetBundleNameToAssetBundlePath(assetBundleName, ms_currentLoadMode()),
-                      assetBundleName, assetSource, false) {}
+                      assetBundleName, source, false) {}
 
 void AssetBundleLoader::LoadRequest(LoadThreadMode loadThreadMode, int priority) {
     m_bLoadStarted = true;

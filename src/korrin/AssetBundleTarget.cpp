@@ -20,10 +20,9 @@ std::shared_ptr<AssetBundleTarget> AssetBundleTarget::Create(std::string loadPat
     return target;
 }
 
-AssetBundleTarget::AssetBundleTarget(std::string loadPath, std::string assetBundleName, AssetSource assetSource,
-                                     platform::Hash128 assetBundleHash)
-    : AssetLoaderBase(std::move(loadPath), std::move(assetBundleName), assetSource, false),
-      assetBundleHash(assetBundleHash) {}
+AssetBundleTarget::AssetBundleTarget(std::string path, std::string assetBundleName, AssetSource source,
+                                     platform::Hash128 hash)
+    : AssetLoaderBase(std::move(path), std::move(assetBundleName), source, false), assetBundleHash(hash) {}
 
 void AssetBundleTarget::LoadRequest(LoadThreadMode loadThreadMode, int priority) {
     unloaded = false;

@@ -74,10 +74,9 @@ void AssetList::ResetStatics() {
     LoaderPool::Clear();
 }
 
-AssetList::AssetList(std::string loadPath, const platform::AssetType* systemTypeInstance, LoadThreadMode loadMode,
-                     bool loadAllAssets)
-    : AssetLoaderBase(std::move(loadPath), {}, AssetSource::Resources, true),
-      systemTypeInstance(systemTypeInstance),
+AssetList::AssetList(std::string path, const platform::AssetType* type, LoadThreadMode loadMode, bool loadAllAssets)
+    : AssetLoaderBase(std::move(path), {}, AssetSource::Resources, true),
+      systemTypeInstance(type),
       _loadAll(loadAllAssets) {
     loadAssetMode = loadMode;
 }

@@ -26,12 +26,11 @@ void AssetLoader::ResetStatics() {
     UnloadedAssets().clear();
 }
 
-AssetLoader::AssetLoader(std::string loadPath, std::string assetName, const platform::AssetType* systemTypeInstance,
-                         AssetSource assetSource, std::shared_ptr<AssetBundleLoader> assetBundleLoader,
-                         bool useCallBack)
-    : AssetLoaderBase(std::move(loadPath), std::move(assetName), assetSource, useCallBack),
-      assetBundleLoader(std::move(assetBundleLoader)),
-      systemTypeInstance(systemTypeInstance) {}
+AssetLoader::AssetLoader(std::string path, std::string name, const platform::AssetType* type, AssetSource source,
+                         std::shared_ptr<AssetBundleLoader> bundleLoader, bool useCallBack)
+    : AssetLoaderBase(std::move(path), std::move(name), source, useCallBack),
+      assetBundleLoader(std::move(bundleLoader)),
+      systemTypeInstance(type) {}
 
 const platform::AssetType& AssetLoader::Type() const {
     return systemTypeInstance ? *systemTypeInstance : platform::AssetType::Object();

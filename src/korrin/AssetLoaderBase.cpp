@@ -2,9 +2,8 @@
 
 namespace Korrin::AssetLoad {
 
-AssetLoaderBase::AssetLoaderBase(std::string loadPath, std::string assetName, AssetSource assetSource,
-                                 bool useCallBack)
-    : loadPath(std::move(loadPath)), assetName(std::move(assetName)), assetSource(assetSource) {
+AssetLoaderBase::AssetLoaderBase(std::string path, std::string name, AssetSource source, bool useCallBack)
+    : loadPath(std::move(path)), assetName(std::move(name)), assetSource(source) {
     if (useCallBack) completed = std::make_unique<WrapCall<AssetLoaderBase>>(*this);
 }
 
