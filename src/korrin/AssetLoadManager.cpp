@@ -9,6 +9,7 @@
 #include "korrin/Utility.h"
 #include "platform/Console.h"
 #include "platform/Time.h"
+#include "ui/UIComponentTypes.h"
 
 namespace Korrin::AssetLoad {
 
@@ -58,6 +59,8 @@ AssetLoadManager::Configs AssetLoadManager::Configs::LoadFromGameConfig(const Ga
 
 void AssetLoadManager::Initialize() {
     Common::CoroutineRoot::Instance();
+    // The template objects the package loads name the toolkit's widgets.
+    ui::RegisterComponentTypes();
     m_bPrepared = false;
     GameConfig& gameConfig = GameConfig::Instance();
     m_configs = Configs::LoadFromGameConfig(gameConfig.gameConfigSetting());
