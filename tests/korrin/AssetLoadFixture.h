@@ -76,13 +76,6 @@ protected:
     std::string RemoteDir() const { return m_tmp / "remote"; }
     std::string BundlePath(const std::string& name) const { return StreamingKRN() + "/" + name; }
 
-    // Runs frames until `done` holds: asynchronous loads finish on worker
-    // threads, in real time (up to 10 seconds).
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end) Frames(1, 0.0);
-        return done();
-    }
     // Runs frames for a while so that every pending load has completed.
     void WaitForAssetWorkers() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);

@@ -2,6 +2,9 @@
 // Fixture of the asset package's tests: the platform's player on a manual
 // clock, with the package's singletons reset before and after each test.
 
+#include <chrono>
+#include <functional>
+
 #include "korrin/Singleton.h"
 #include "platform/PlayerFixture.h"
 
@@ -13,6 +16,14 @@ protected:
     void TearDown() override {
         Korrin::Common::Singletons::DestroyAll();
         PlayerTest::TearDown();
+    }
+
+    // Runs frames until `done` holds: asynchronous loads finish on worker
+    // threads, in real time (up to 10 seconds).
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) Frames(1, 0.0);
+        return done();
     }
 };
 

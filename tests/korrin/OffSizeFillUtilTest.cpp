@@ -145,8 +145,7 @@ TEST_F(OffSizeFillUtilLoadTest, LoadsAPackageBundleAtOnceAndOnTheWorkers) {
     ASSERT_NE(request, nullptr);
     int completed = 0;
     request->AddCompleted([&](platform::AsyncOperation&) { ++completed; });
-    for (int i = 0; i < 100 && !request->IsDone(); ++i) Frames(1);
-    ASSERT_TRUE(request->IsDone());
+    ASSERT_TRUE(RunUntil([&] { return request->IsDone(); }));
     EXPECT_EQ(completed, 1);
     ASSERT_NE(request->assetBundle(), nullptr);
     EXPECT_TRUE(request->assetBundle()->Contains("item.txt"));
@@ -165,7 +164,7 @@ TEST_F(OffSizeFillUtilLoadTest, AFileWithoutTheHeaderOrNoneFails) {
         EXPECT_EQ(OffSizeFillUtil::AssetBundleLoad(c.path), nullptr);
         EXPECT_EQ(m_log.Count(platform::LogType::Error), 1);
         const auto request = OffSizeFillUtil::AssetBundleLoadAsync(c.path);
-        for (int i = 0; i < 100 && !request->IsDone(); ++i) Frames(1);
+        RunUntil([&] { return request->IsDone(); });
         ASSERT_TRUE(request->IsDone());
         EXPECT_EQ(request->assetBundle(), nullptr);
     }
