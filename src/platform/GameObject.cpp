@@ -7,23 +7,24 @@
 #include "platform/Guard.h"
 #include "platform/LayerMask.h"
 #include "platform/Scene.h"
-#include "platform/StringUtil.h"
 
 namespace platform {
 namespace {
 
-// Matches the names below `object`, one level per name.
-GameObject* FollowPath(const GameObject* object, const std::vector<std::string>& names, std::size_t first) {
-    GameObject* found = nullptr;
-    for (std::size_t i = first; i < names.size(); ++i) {
-        found = nullptr;
+// Matches the names of `path` ("a/b"; every piece between two "/" is one
+// level, an empty one too) below `object`, reading the path in place.
+GameObject* FollowPath(const GameObject* object, std::string_view path) {
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        GameObject* found = nullptr;
         for (int c = 0; c < object->ChildCount() && !found; ++c) {
-            if (object->GetChild(c)->Name() == names[i]) found = object->GetChild(c);
+            if (object->GetChild(c)->Name() == name) found = object->GetChild(c);
         }
-        if (!found) return nullptr;
+        if (!found || slash == std::string_view::npos) return found;
         object = found;
+        path.remove_prefix(slash + 1);
     }
-    return found;
 }
 
 void CollectActive(GameObject* object, std::vector<GameObject*>& out) {
@@ -163,13 +164,15 @@ GameObject* GameObject::GetChild(int index) const {
 
 GameObject* GameObject::FindChild(const std::string& path) const {
     if (path.empty()) return nullptr;
-    return FollowPath(this, strutil::Split(path, '/', false), 0);
+    return FollowPath(this, path);
 }
 
 GameObject* GameObject::Find(const std::string& path) {
     const bool fromRoot = !path.empty() && path.front() == '/';
-    const auto names = strutil::Split(fromRoot ? std::string_view(path).substr(1) : std::string_view(path), '/', false);
-    if (names.front().empty()) return nullptr;
+    const std::string_view whole = fromRoot ? std::string_view(path).substr(1) : std::string_view(path);
+    const std::size_t slash = whole.find('/');
+    const std::string_view first = whole.substr(0, slash);
+    if (first.empty()) return nullptr;
     for (Scene* scene : SceneManager::AllScenes()) {
         std::vector<GameObject*> candidates;
         for (const auto& root : scene->m_roots) {
@@ -180,8 +183,9 @@ GameObject* GameObject::Find(const std::string& path) {
             }
         }
         for (GameObject* candidate : candidates) {
-            if (candidate->Name() != names.front()) continue;
-            GameObject* found = names.size() == 1 ? candidate : FollowPath(candidate, names, 1);
+            if (candidate->Name() != first) continue;
+            GameObject* found =
+                slash == std::string_view::npos ? candidate : FollowPath(candidate, whole.substr(slash + 1));
             if (found && found->ActiveInHierarchy()) return found;
         }
     }
