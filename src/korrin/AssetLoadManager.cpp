@@ -147,6 +147,8 @@ void AssetLoadManager::OnAssetBundleManifest(const std::shared_ptr<platform::Ass
     m_assetBundleManifest = bundle->LoadAsset<platform::AssetBundleManifest>(std::string(GameConfig::AssetBundleManifestName));
     AssetBundleLoader::AssetBundleManifest = m_assetBundleManifest;
     bundle->Unload(false);
+    // In remote mode the version tree may have come first.
+    CheckPrepared();
 }
 
 void AssetLoadManager::OnVersionInfo(const std::shared_ptr<platform::AssetBundle>& bundle) {

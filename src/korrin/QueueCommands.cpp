@@ -13,7 +13,7 @@ QueueCommands::QueueCommands() : _endCall(platform::Guarded(m_lifetime.Token(), 
 
 QueueCommands::~QueueCommands() {
     m_lifetime.End();
-    if (CoroutineRoot* root = CoroutineRoot::Live()) root->StopCoroutine(_controller, false);
+    if (CoroutineRoot* root = ControllerRoot()) root->StopCoroutine(_controller, false);
 }
 
 void QueueCommands::Enqueue(CommandPtr command, bool excuteNow) {
@@ -32,7 +32,10 @@ void QueueCommands::Excute() {
         // A routine that ended inside the call has already run Excute for the
         // rest of the queue, which may have started the next command's
         // routine: only a routine still registered is the one to wait on.
-        if (root.GetCoroutineController(id)) _controller = id;
+        if (root.GetCoroutineController(id)) {
+            _controller = id;
+            m_controllerRoot = platform::WeakRef(&root);
+        }
         return;
     }
 }
@@ -45,15 +48,20 @@ QueueCommands::CommandPtr QueueCommands::PopFirst() {
 }
 
 void QueueCommands::Clear(const std::function<void(Queue&)>& access) {
-    if (CoroutineRoot* root = CoroutineRoot::Live()) root->StopCoroutine(_controller, false);
+    if (CoroutineRoot* root = ControllerRoot()) root->StopCoroutine(_controller, false);
     _controller = -1;
     if (access) access(m_queueCmds);
     m_queueCmds.clear();
 }
 
 bool QueueCommands::isRunning() const {
-    const CoroutineRoot* root = CoroutineRoot::Live();
+    const CoroutineRoot* root = ControllerRoot();
     return root && root->IsCoroutineRunning(_controller);
+}
+
+CoroutineRoot* QueueCommands::ControllerRoot() const {
+    const std::shared_ptr<CoroutineRoot> root = m_controllerRoot.lock();
+    return root && root.get() == CoroutineRoot::Live() ? root.get() : nullptr;
 }
 
 bool QueueCommands::MoveNext() { return !m_queueCmds.empty() || isRunning(); }

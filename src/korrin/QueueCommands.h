@@ -13,7 +13,9 @@
 //   queue->Enqueue(load, true);
 //
 // The queue's routine calls back into the queue only while the queue lives;
-// a destroyed queue stops its routine.
+// a destroyed queue stops its routine. The routine's id is asked only of the
+// root it was started on, so a queue that outlived its root (the package's
+// test reset) never touches a routine of the next root under the same id.
 
 #include <any>
 #include <deque>
@@ -24,6 +26,8 @@
 #include "platform/Lifetime.h"
 
 namespace Korrin::Common {
+
+class CoroutineRoot;
 
 class Command : public platform::IEnumerator {
 public:
@@ -70,8 +74,12 @@ public:
     std::size_t Count() const { return m_queueCmds.size(); }
 
 private:
+    // The root of the waiting routine while it is the live one, else null.
+    CoroutineRoot* ControllerRoot() const;
+
     Queue m_queueCmds;
     int _controller = -1;
+    std::weak_ptr<CoroutineRoot> m_controllerRoot;
     platform::Lifetime m_lifetime;
     std::function<void()> _endCall;
 };

@@ -182,12 +182,13 @@ TEST_F(AssetLoadManagerTest, UnloadInResourcesModeCountsReleasedAssets) {
 // Remote mode against the dev server serving the project's remote bundles.
 class AssetLoadManagerRemoteTest : public AssetLoadTest {
 protected:
-    Manager& StartRemote() {
+    Manager& StartRemote(std::vector<devserver::FaultRule> faults = {}) {
         BuildProject();
         devserver::DevServerOptions options;
         options.root = m_tmp.Path() / "root";
         std::filesystem::create_directories(options.root);
         options.bundles = RemoteDir();
+        options.faults = std::move(faults);
         m_server = std::make_unique<devserver::DevServer>(std::move(options));
         m_server->Start();
         m_previousCache = platform::Application::TemporaryCachePath();
@@ -220,6 +221,17 @@ TEST_F(AssetLoadManagerRemoteTest, OnAssetLoadModuleInitedWaitsForBothDownloads)
     int after = 0;
     manager.OnAssetLoadModuleInited([&after] { ++after; });
     EXPECT_EQ(after, 1);
+}
+
+TEST_F(AssetLoadManagerRemoteTest, ItIsPreparedWhenTheManifestArrivesAfterTheVersionTree) {
+    devserver::FaultRule late;
+    late.pattern = "/bundles/AssetBundleManifest";
+    late.delayMs = 300;
+    Manager& manager = StartRemote({late});
+    bool ready = false;
+    manager.OnAssetLoadModuleInited([&ready] { ready = true; });
+    ASSERT_TRUE(RunUntil([&] { return ready; }));
+    EXPECT_TRUE(manager.Prepared());
 }
 
 TEST_F(AssetLoadManagerRemoteTest, ASynchronousRequestIsServedLater) {

@@ -114,6 +114,24 @@ TEST_F(QueueCommandsTest, AQueueDestroyedWhileWaitingIsNeverCalledBack) {
     EXPECT_EQ(CoroutineRoot::Instance()->Count(), 0u);
 }
 
+TEST_F(QueueCommandsTest, AQueueThatOutlivedItsRootLeavesTheNextRootsRoutinesAlone) {
+    std::vector<std::string> log;
+    auto queue = std::make_unique<QueueCommands>();
+    queue->Enqueue(MakeCommand(log, "waits", [] { return false; }), true);
+    ASSERT_TRUE(queue->isRunning());
+    Korrin::Common::Singletons::DestroyAll();
+    Frames(1);
+    // The next root numbers its routines from zero again, as the old one did.
+    auto other = std::make_shared<Command>();
+    other->finishFunc = [](Command&) { return false; };
+    int id = CoroutineRoot::Instance()->StartCoroutineEx(other);
+    EXPECT_FALSE(queue->isRunning()) << "its routine went with its root";
+    queue.reset();
+    Frames(1);
+    EXPECT_TRUE(CoroutineRoot::Instance()->IsCoroutineRunning(id));
+    CoroutineRoot::Instance()->StopCoroutine(id, false);
+}
+
 TEST_F(QueueCommandsTest, AQueueIsACommandThatWaitsWhileItHasWork) {
     std::vector<std::string> log;
     bool flag = false;
