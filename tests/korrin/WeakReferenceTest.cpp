@@ -49,6 +49,8 @@ TEST_F(WeakEngineReference, ADestroyedEngineObjectReadsAsGoneAtOnce) {
 }
 
 TEST(WeakReference, ArraysHandBackTheirReferences) {
+    // The pool is the run's; earlier tests may have filled it.
+    Korrin::ContainerUtilities::GlobalAllocator<WeakReference<Item>>::Clear();
     auto array = WeakReference<Item>::AllocateArray(3, true);
     ASSERT_EQ(array->size(), 4u);
     auto item = std::make_shared<Item>();
