@@ -365,8 +365,13 @@ TEST_F(WebRequestTest, FileSinkFillsTheFileWithoutFramesAndEndsInAFrame) {
     EXPECT_EQ(told, 0u);
     EXPECT_EQ(request->DownloadedBytes(), 0u);
 
-    m_clock->Advance(0.02);
-    m_player.RunFrame();
+    // The transfer's end follows its last write on the network thread; the
+    // frame that comes after it delivers counts and end together.
+    do {
+        m_clock->Advance(0.02);
+        m_player.RunFrame();
+        if (!request->IsDone()) std::this_thread::sleep_for(5ms);
+    } while (!request->IsDone() && std::chrono::steady_clock::now() < deadline);
     ASSERT_TRUE(request->IsDone());
     EXPECT_EQ(request->Error(), "");
     EXPECT_EQ(request->SinkErrno(), 0);
