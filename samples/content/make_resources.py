@@ -108,6 +108,12 @@ write("config/tbl/ItemInfo.txt", [
     ["1003", "1", "Healing Herb", "icon_herb", "10"],
 ])
 
+# The shader registry: shader name|resource path of the asset that holds it.
+write("CollectShaderFind.txt", [
+    ["Korrin/Unlit|Res/Shaders/Unlit"],
+    ["Hidden/Blur|Res/Shaders/Blur"],
+])
+
 config = """-- Built-in common configuration of the sample client (GF channel).
 -- Server line: id-area-name-address-port[#UGC port]-state-notify URL
 [Server]

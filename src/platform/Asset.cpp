@@ -119,6 +119,14 @@ void Asset::Register(const std::shared_ptr<Asset>& asset) {
 
 std::size_t Asset::RegisteredCount() { return Live().size(); }
 
+std::vector<std::shared_ptr<Asset>> Asset::Registered(const AssetType& type) {
+    std::vector<std::shared_ptr<Asset>> assets;
+    for (const auto& [id, entry] : Live()) {
+        if (entry->Type().Is(type)) assets.push_back(entry);
+    }
+    return assets;
+}
+
 void Asset::DestroyNow() {
     if (!IsDestroyed()) SetDestroyedFlag();
     DisposeMarked();

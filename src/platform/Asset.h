@@ -97,6 +97,8 @@ public:
     static void Register(const std::shared_ptr<Asset>& asset);
     // Live assets in the registry.
     static std::size_t RegisteredCount();
+    // The registered assets of `type` (or below it), in load order.
+    static std::vector<std::shared_ptr<Asset>> Registered(const AssetType& type);
 
     // Destroys the asset now: it reads as destroyed, drops its content (and
     // its sub-assets), and leaves the registry, so its weak references

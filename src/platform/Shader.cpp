@@ -3,6 +3,29 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/AssetDecoders.h"
+#include "platform/Resources.h"
+
+namespace platform {
+
+namespace {
+
+std::shared_ptr<Shader> Named(const std::vector<std::shared_ptr<Asset>>& assets, const std::string& name) {
+    for (const auto& asset : assets) {
+        auto shader = std::dynamic_pointer_cast<Shader>(asset);
+        if (shader && !shader->IsDestroyed() && shader->shaderName() == name) return shader;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Shader> Shader::Find(const std::string& name) {
+    const AssetType& type = AssetType::Of<Shader>();
+    if (auto loaded = Named(Asset::Registered(type), name)) return loaded;
+    return Named(Resources::LoadAll("", type), name);
+}
+
+}  // namespace platform
 
 namespace platform::detail {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shader: a shader as the engine loads it, its declared name and its source.
 
+#include <memory>
 #include <string>
 
 #include "platform/Asset.h"
@@ -15,6 +16,12 @@ public:
         : m_strShaderName(std::move(shaderName)), m_strSource(std::move(source)) {}
 
     const AssetType& Type() const override { return AssetType::Of<Shader>(); }
+
+    // The engine's lookup by declared name: a loaded shader of that name
+    // (from a bundle or the built-in resources), else the first built-in
+    // resource shader, in path order, that declares it; null when none does.
+    // It knows no bundle shader that is not loaded.
+    static std::shared_ptr<Shader> Find(const std::string& name);
 
     // The name the shader declares ("Korrin/Unlit"); Name() is its asset path.
     const std::string& shaderName() const { return m_strShaderName; }

@@ -1,0 +1,1 @@
+{"name": "Hidden/Blur", "source": "Shader \"Hidden/Blur\" { SubShader { Pass { } } }"}

@@ -1,0 +1,1 @@
+{"name": "Korrin/Unlit", "source": "built-in"}
