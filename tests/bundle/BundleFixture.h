@@ -1,8 +1,8 @@
 #pragma once
 // Fixture of the shader registry and preloader tests: the package's fixture
 // (player on a manual clock, singletons reset) over the sample client: a copy
-// of its data folder, its shipped bundles as the streaming-assets folder, a
-// fresh persistent folder, and for remote mode the dev server serving the
+// of its data folder, its shipped bundles as the streaming-assets folder,
+// fresh persistent and temporary-cache folders, and for remote mode the dev server serving the
 // sample's remote bundles under /bundles/. The registry, the preloaders and
 // the preloaded texts are reset around each test.
 
@@ -44,13 +44,17 @@ protected:
     BundleTest()
         : m_data(platform::Application::DataPath()),
           m_streaming(platform::Application::StreamingAssetsPath()),
-          m_persistent(platform::Application::PersistentDataPath()) {
+          m_persistent(platform::Application::PersistentDataPath()),
+          m_cache(platform::Application::TemporaryCachePath()) {
         fs::copy(kClient / "Data", m_tmp.Path() / "Data", fs::copy_options::recursive);
         platform::Application::SetDataPath(m_tmp / "Data");
         platform::Application::SetStreamingAssetsPath((kSamples / "client/StreamingAssets").string());
         platform::Application::SetPersistentDataPath(m_tmp / "Persistent");
+        platform::Application::SetTemporaryCachePath(m_tmp / "Cache");  // a fresh bundle cache
         testsupport::ResetPathCaches();
         ResetPreloads();
+        // The reset reads the package's mode: the record is read afresh later.
+        Korrin::Common::Singletons::DestroyAll();
     }
     void TearDown() override {
         ResetPreloads();
@@ -61,6 +65,7 @@ protected:
         platform::Application::SetDataPath(m_data);
         platform::Application::SetStreamingAssetsPath(m_streaming);
         platform::Application::SetPersistentDataPath(m_persistent);
+        platform::Application::SetTemporaryCachePath(m_cache);
         testsupport::ResetPathCaches();
     }
 
@@ -110,7 +115,7 @@ protected:
     std::unique_ptr<devserver::DevServer> m_server;
 
 private:
-    std::string m_data, m_streaming, m_persistent;
+    std::string m_data, m_streaming, m_persistent, m_cache;
 };
 
 }  // namespace bundletest
