@@ -109,7 +109,7 @@ TEST_F(LocalVersionTest, TheSampleBuildsFolderFilesBothWays) {
          {"common.png", "common.spriteatlas", "loginpanel.prefab", "mainpanel.prefab", "banner.png"}},
         {"assets/res",
          SearchOption::AllDirectories,
-         {"startconfig.asset", "unlit.shader", "item.txt", "skill.txt", "common.png", "common.spriteatlas",
+         {"startconfig.asset", "blur.shader", "unlit.shader", "item.txt", "skill.txt", "common.png", "common.spriteatlas",
           "loginpanel.prefab", "mainpanel.prefab", "banner.png"}},
         {"Assets/Nope", SearchOption::AllDirectories, {}},
     };
