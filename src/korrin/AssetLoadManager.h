@@ -166,6 +166,9 @@ public:
     static CountDown ms_resourceUnloadCountDown;
     // Load paths of table entries handed back (the unload cycle's input).
     static inline std::unordered_set<std::string> ms_unloadingAssets;
+    // Raised by the unload cycle with the load paths whose loaders it
+    // dropped; the resource pool forgets what is gone under them.
+    static inline platform::Event<const std::unordered_set<std::string>&> onResourcesUnloaded;
 
 protected:
     void Initialize() override;
