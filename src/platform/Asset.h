@@ -97,6 +97,10 @@ public:
     static void Register(const std::shared_ptr<Asset>& asset);
     // Live assets in the registry.
     static std::size_t RegisteredCount();
+    // Whether anything besides the registry and `asset` itself holds the
+    // asset or one of its sub-assets: whether game code still uses it, as
+    // DestroyUnused judges it. False for null.
+    static bool IsHeld(const std::shared_ptr<Asset>& asset);
 
     // Destroys the asset now: it reads as destroyed, drops its content (and
     // its sub-assets), and leaves the registry, so its weak references
