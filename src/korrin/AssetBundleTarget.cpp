@@ -1,6 +1,7 @@
 #include "korrin/AssetBundleTarget.h"
 
 #include "korrin/AssetBundleWebRequestController.h"
+#include "korrin/AssetUnloadManager.h"
 #include "korrin/OffSizeFillUtil.h"
 #include "platform/Console.h"
 
@@ -96,12 +97,8 @@ void AssetBundleTarget::Release(bool forceRelease) {
 }
 
 void AssetBundleTarget::UnloadRequest(UnloadLogic logic) {
-    if (referenceCount > 0) return;
-    if (logic == UnloadLogic::Release) {
-        Release(true);
-    } else {
-        Unload();
-    }
+    AssetUnloadManager::Instance()->EnqueueUnloadTarget(std::static_pointer_cast<AssetBundleTarget>(shared_from_this()),
+                                                        logic);
 }
 
 void AssetBundleTarget::ResetData() {

@@ -55,8 +55,8 @@ public:
     // Unloads the bundle (with every object loaded from it when
     // `forceRelease`) and returns to Ready, unloaded.
     void Release(bool forceRelease);
-    // Hands the target over for unloading. Until the unload manager takes
-    // them, this runs the logic at once; a target in use is left alone.
+    // Queues the target on AssetUnloadManager, which runs the logic at its
+    // turn unless the target is in use again by then.
     void UnloadRequest(UnloadLogic logic);
     // State Ready, no bundle, no request, unloadable.
     void ResetData();

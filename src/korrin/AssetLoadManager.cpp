@@ -105,6 +105,7 @@ void AssetLoadManager::ResetStatics() {
     ms_assetUnloadCountDown = CountDown();
     ms_resourceUnloadCountDown = CountDown();
     ms_unloadingAssets.clear();
+    ms_unloadedAssets.clear();
     _unusedAssetCount = 0;
 }
 

@@ -5,7 +5,9 @@
 // an asset list holding one asset loader per candidate file, shares loaders
 // (one per unique name and type) and bundle loaders (one per bundle name)
 // between requests, and keeps finished lists findable by the identity hash
-// of their asset arrays so that they can be unloaded again.
+// of their asset arrays so that they can be unloaded again. Its per-frame
+// unload cycle (AssetLoadManagerUnload.cpp) sweeps what was unloaded, after
+// padding delays, and hands unused bundles to AssetUnloadManager.
 //
 // A persistent component on "[AssetLoadManager]", made by Instance(); it is
 // never destroyed at run time. Loads in a bundle mode wait for
@@ -22,10 +24,13 @@
 #include "korrin/AssetBundleLoader.h"
 #include "korrin/AssetList.h"
 #include "korrin/AssetLoader.h"
+#include "korrin/CoroutineRoot.h"
 #include "korrin/GameConfig.h"
 #include "korrin/QueueCommands.h"
 #include "korrin/Singleton.h"
 #include "platform/AssetBundleManifest.h"
+#include "platform/Event.h"
+#include "platform/Routine.h"
 
 namespace Korrin::AssetLoad {
 
@@ -152,6 +157,36 @@ public:
     // Tells the unload cycle to sweep the tables and sets its timers' lengths.
     void ClearRequest();
 
+    // --- The unload cycle, run each frame ---
+    // Sweeps the dropped loaders when asked; when the first timer ends,
+    // unloads (bundle modes) the bundle loaders nobody references and starts
+    // the second timer; when that ends with more than minUnloadAssetCounter
+    // releases counted, runs the engine-wide unload (never two at once); in
+    // bundle modes, the lost-asset check every 2 seconds.
+    void UpdateUnload();
+    // Clears the sweep flag and sweeps the asset lists, the asset loaders
+    // and the level loaders, in that order.
+    void TickUnloadedLoaders();
+    // Drops the entries of unloaded loaders (their load paths go to
+    // ms_unloadingAssets) and the names left without entries, starting
+    // ms_assetUnloadCountDown when a name goes and it is not running.
+    static void ClearUnusedAssetLoaders(TypeDataTable& dict);
+    // Unloads and forgets the bundle loaders whose main bundle nobody
+    // references (or that are unloaded); the pinned bundles they leave
+    // loaded count towards the engine-wide unload.
+    void TickUnferencedAssetBundleLoader();
+    // Starts ms_resourceUnloadCountDown.
+    static void RequestUnloadUnusedAssets();
+    // After unloadPaddingTime of scaled time, the engine-wide unload of what
+    // nothing holds; then onResourcesUnloaded with the dropped load paths.
+    platform::Routine UnloadUnusedAssets();
+    // The lost-asset check, when its 2-second timer ends and no engine-wide
+    // unload is in progress.
+    void AssetLostUnload();
+    // Raised after an engine-wide unload with the load paths whose loaders
+    // were dropped since the last one.
+    static platform::Event<const std::unordered_set<std::string>&>& onResourcesUnloaded();
+
     // The tables (read by the unload cycle and by tests).
     const std::unordered_map<std::string, std::shared_ptr<AssetBundleLoader>>& assetBundleRequests() const {
         return _assetBundleRequests;
@@ -166,12 +201,15 @@ public:
     static CountDown ms_resourceUnloadCountDown;
     // Load paths of table entries handed back (the unload cycle's input).
     static inline std::unordered_set<std::string> ms_unloadingAssets;
-    // Raised by the unload cycle with the load paths whose loaders it
-    // dropped; the resource pool forgets what is gone under them.
-    static inline platform::Event<const std::unordered_set<std::string>&> onResourcesUnloaded;
+    // The load paths an engine-wide unload in progress reports.
+    static inline std::unordered_set<std::string> ms_unloadedAssets;
+    // Id of the running engine-wide unload in the routine runner, or -1.
+    int unloadID() const { return _unloadID; }
 
 protected:
     void Initialize() override;
+    // The engine's per-frame call: the unload cycle.
+    void Update() override;
     // Throws: the manager lives for the whole run (only the package's test
     // reset may drop it, which also clears the loaders' shared state).
     void UnInitialize() override;
@@ -188,16 +226,19 @@ private:
     void OnAssetListAssetChanged(AssetList& list, const std::shared_ptr<AssetArray>& from);
     void HashLog(const std::shared_ptr<AssetList>& list);
     static void ResetStatics();
+    bool UnloadRoutineRunning() const;
 
     std::unordered_map<std::string, std::shared_ptr<AssetBundleLoader>> _assetBundleRequests;
     TypeDataTable _assetLoaders;
     TypeDataTable _assetLists;
+    TypeDataTable _levelLoaders;
     std::unordered_map<std::int32_t, std::shared_ptr<AssetList>> _assetLoaderHashDict;
     bool _unloadUnloadedLoaders = false;
     static inline std::int32_t _unusedAssetCount = 0;
     std::string _uniqueNameSB;
     std::unique_ptr<CountDown> m_inverseUnloadCountDown;
     std::shared_ptr<Common::QueueCommands> m_initWait;
+    int _unloadID = Common::CoroutineRoot::NULL_ID;
     bool m_bPrepared = false;
     std::shared_ptr<platform::AssetBundleManifest> m_assetBundleManifest;
     Configs m_configs;

@@ -1,5 +1,7 @@
 #include "korrin/AssetLoader.h"
 
+#include <algorithm>
+
 #include "korrin/Utility.h"
 
 namespace Korrin::AssetLoad {
@@ -19,6 +21,39 @@ void AssetLoader::UnloadedAssetLoader::Release() {
 AssetLoader::UnloadedAssetMap& AssetLoader::UnloadedAssets() {
     static UnloadedAssetMap unloadedAssets;
     return unloadedAssets;
+}
+
+std::vector<std::shared_ptr<AssetLoader::UnloadedAssetLoader>>& AssetLoader::RemovedAssets() {
+    static std::vector<std::shared_ptr<UnloadedAssetLoader>> removedAssets;
+    return removedAssets;
+}
+
+void AssetLoader::CheckUnload() {
+    UnloadedAssetMap& unloadedAssets = UnloadedAssets();
+    if (unloadedAssets.empty()) return;
+    auto& removed = RemovedAssets();
+    for (const auto& [entry, references] : unloadedAssets) {
+        const auto& main = entry->assetBundleLoader ? entry->assetBundleLoader->mainAssetBundle : nullptr;
+        // The bundle is in use again.
+        if (main && main->referenceCount > 0) continue;
+        if (AnyAssetHeld(references)) continue;
+        entry->Release();
+        removed.push_back(entry);
+    }
+    for (const auto& entry : removed) {
+        const auto it = unloadedAssets.find(entry);
+        WeakAsset::DeAllocateArray(it->second, UnloadCacheSizePowerOf2);
+        unloadedAssets.erase(it);
+    }
+    removed.clear();
+}
+
+// The registry of live assets holds every asset until the engine-wide
+// unload; an asset counts as gone once nothing else holds it.
+bool AssetLoader::AnyAssetHeld(const WeakAssetArray& references) {
+    return std::any_of(references->begin(), references->end(), [](const WeakAsset::Ptr& reference) {
+        return reference && platform::Asset::IsHeld(reference->Object());
+    });
 }
 
 void AssetLoader::ResetStatics() {

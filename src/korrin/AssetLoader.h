@@ -41,6 +41,12 @@ public:
     static constexpr bool UnloadCacheSizePowerOf2 = false;
     // Pinned bundle loaders with weak references to the assets they gave out.
     static UnloadedAssetMap& UnloadedAssets();
+    // Scratch list of the lost-asset check: the entries it released.
+    static std::vector<std::shared_ptr<UnloadedAssetLoader>>& RemovedAssets();
+    // The lost-asset check: releases every registered bundle loader whose
+    // bundle is not in use again and none of whose assets game code still
+    // holds (or that are destroyed), and forgets its entry.
+    static void CheckUnload();
     // Hands every registered array back and forgets the entries (the
     // package's reset).
     static void ResetStatics();
@@ -90,6 +96,7 @@ private:
     void WaitForAssetRequest(std::shared_ptr<platform::AssetBundleRequest> request);
     void StopRoutine(int& id);
     void RegisterUnloadedAssets();
+    static bool AnyAssetHeld(const WeakAssetArray& references);
     std::weak_ptr<AssetLoader> Weak();
 
     bool _loadAllAssets = false;

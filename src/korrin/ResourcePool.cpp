@@ -150,7 +150,7 @@ ResourcePool::Tables& ResourcePool::Pool() {
     if (tables) return *tables;
     tables = std::make_unique<Tables>();
     AssetLoad::AssetList::onAssetListLoaded = [](AssetLoad::AssetList& list) { OnLoaded(list); };
-    tables->m_unloadedHandle = AssetLoadManager::onResourcesUnloaded.Add(
+    tables->m_unloadedHandle = AssetLoadManager::onResourcesUnloaded().Add(
         [](const std::unordered_set<std::string>& paths) { CheckUnloadedAssets(paths); });
     EntryPool::Set(
         [] {
@@ -168,7 +168,7 @@ ResourcePool::Tables& ResourcePool::Pool() {
 void ResourcePool::TearDown() {
     std::unique_ptr<Tables>& tables = Slot();
     if (!tables) return;
-    AssetLoadManager::onResourcesUnloaded.Remove(tables->m_unloadedHandle);
+    AssetLoadManager::onResourcesUnloaded().Remove(tables->m_unloadedHandle);
     AssetLoad::AssetList::onAssetListLoaded = nullptr;
     tables.reset();
     EntryPool::Clear();

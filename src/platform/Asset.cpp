@@ -60,11 +60,11 @@ std::map<std::int32_t, std::shared_ptr<Asset>>& Live() {
     return live;
 }
 
-// Whether something outside the registry holds `entry` or one of its
-// sub-assets. The registry holds the asset once; a sub-asset is held by its
-// owner and by the list SubAssets() hands out.
-bool Held(const std::shared_ptr<Asset>& entry) {
-    if (entry.use_count() > 1) return true;
+// Whether something holds `entry` or one of its sub-assets beyond the `own`
+// references the caller knows of (the registry's, its own). A sub-asset is
+// held by its owner and by the list SubAssets() hands out.
+bool Held(const std::shared_ptr<Asset>& entry, long own) {
+    if (entry.use_count() > own) return true;
     const auto subAssets = entry->SubAssets();
     for (const auto& sub : subAssets) {
         if (sub.use_count() > 2) return true;
@@ -127,6 +127,13 @@ std::vector<std::shared_ptr<Asset>> Asset::Registered(const AssetType& type) {
     return assets;
 }
 
+bool Asset::IsHeld(const std::shared_ptr<Asset>& asset) {
+    if (!asset) return false;
+    const auto it = Live().find(asset->GetInstanceID());
+    const bool registered = it != Live().end() && it->second == asset;
+    return Held(asset, registered ? 2 : 1);
+}
+
 void Asset::DestroyNow() {
     if (!IsDestroyed()) SetDestroyedFlag();
     DisposeMarked();
@@ -156,7 +163,7 @@ int Asset::DestroyUnused() {
         again = false;
         std::vector<std::shared_ptr<Asset>> unused;
         for (const auto& [id, entry] : Live()) {
-            if (!Held(entry)) unused.push_back(entry);
+            if (!Held(entry, 1)) unused.push_back(entry);
         }
         for (const auto& asset : unused) {
             asset->DestroyNow();

@@ -99,6 +99,10 @@ public:
     static std::size_t RegisteredCount();
     // The registered assets of `type` (or below it), in load order.
     static std::vector<std::shared_ptr<Asset>> Registered(const AssetType& type);
+    // Whether anything besides the registry and `asset` itself holds the
+    // asset or one of its sub-assets: whether game code still uses it, as
+    // DestroyUnused judges it. False for null.
+    static bool IsHeld(const std::shared_ptr<Asset>& asset);
 
     // Destroys the asset now: it reads as destroyed, drops its content (and
     // its sub-assets), and leaves the registry, so its weak references

@@ -130,6 +130,7 @@ TEST_F(AssetBundleLoaderTest, UnloadKeepsPinnedBundlesAndHandsTheOthersOver) {
     shared->unloadable = false;
     EXPECT_TRUE(a->Unload());  // the pinned dependency stays
     EXPECT_EQ(a->unmanagedAssetCount(), 1);
+    Frames(1);  // the unload manager's budget of one bundle a frame
     EXPECT_EQ(shared->loadState, LoadState::Loaded);
     EXPECT_EQ(Target(BundlePath("a.ab")).loadState, LoadState::Ready);
     EXPECT_FALSE(a->_dependenceList);
@@ -144,6 +145,7 @@ TEST_F(AssetBundleLoaderTest, UnloadKeepsPinnedBundlesAndHandsTheOthersOver) {
     const auto again = BundleLoader(manager, "b.ab", LoadThreadMode::Synchronous);
     EXPECT_NE(again, b);
     again->Release();
+    Frames(2);
     EXPECT_EQ(Target(BundlePath("b.ab")).loadState, LoadState::Ready);
     EXPECT_EQ(shared->loadState, LoadState::Ready);
 }

@@ -172,6 +172,7 @@ TEST_F(AssetListTest, UnloadingAPinnedLoaderRegistersItsAssetsForTheLostAssetChe
 
     // Releasing the entry unloads the pinned bundle.
     entry->Release();
+    Frames(2);  // the bundle and its dependency, one a frame
     EXPECT_EQ(Target(BundlePath("tables.ab")).loadState, LoadState::Ready);
 }
 
@@ -183,6 +184,7 @@ TEST_F(AssetListTest, APinnedLoaderWithoutAssetsReleasesItsBundleAtOnce) {
     EXPECT_EQ(loader->loadState, LoadState::Error);
     list->Unload();
     EXPECT_TRUE(AssetLoader::UnloadedAssets().empty());
+    Frames(1);  // handed to the unload manager, which takes one a frame
     EXPECT_EQ(Target(BundlePath("tables.ab")).loadState, LoadState::Ready);
 }
 

@@ -178,7 +178,7 @@ TEST_F(ResourceLoadManagerTest, TheUnloadCycleDropsEntriesWhoseAssetsAreGone) {
     std::shared_ptr<TextAsset> item = loads.Load<TextAsset>(kItem);
     const std::shared_ptr<TextAsset> skill = loads.Load<TextAsset>(kSkill);
     item->DestroyNow();
-    Manager::onResourcesUnloaded.Invoke({kItem, kSkill});
+    Manager::onResourcesUnloaded().Invoke({kItem, kSkill});
     EXPECT_EQ(ResourcePool::Entries(kItem), nullptr);
     ASSERT_NE(ResourcePool::Entries(kSkill), nullptr);
     EXPECT_EQ(ResourcePool::GetTargetTypeData(*ResourcePool::Entries(kSkill), text)->GetObject(), skill);

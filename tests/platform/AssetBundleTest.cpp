@@ -233,6 +233,29 @@ TEST_F(AssetTest, UnloadUnusedAssetsKeepsWhatIsHeldAndWhatItReferences) {
     EXPECT_EQ(Asset::RegisteredCount(), 3u);
 }
 
+TEST_F(AssetTest, IsHeldAsksWhetherAnythingButTheRegistryAndTheCallerHoldsTheAsset) {
+    const auto bundle = AssetBundle::LoadFromFile(WriteBundle("ui.ab", UiEntries()));
+    ASSERT_NE(bundle, nullptr);
+    std::shared_ptr<Asset> text = bundle->LoadAsset("item");
+    EXPECT_FALSE(Asset::IsHeld(text));
+    std::shared_ptr<Asset> copy = text;
+    EXPECT_TRUE(Asset::IsHeld(text));
+    copy.reset();
+
+    // An atlas is held through a sprite it owns.
+    const std::shared_ptr<Asset> atlas = bundle->LoadAsset("main");
+    EXPECT_FALSE(Asset::IsHeld(atlas));
+    std::shared_ptr<Asset> sprite = bundle->LoadAsset("main", AssetType::Of<Sprite>());
+    EXPECT_TRUE(Asset::IsHeld(atlas));
+    sprite.reset();
+    EXPECT_FALSE(Asset::IsHeld(atlas));
+
+    // What left the registry is held by the caller alone.
+    Resources::UnloadAsset(text);
+    EXPECT_FALSE(Asset::IsHeld(text));
+    EXPECT_FALSE(Asset::IsHeld(nullptr));
+}
+
 TEST_F(AssetTest, ABundleWithBadBytesFailsItsLoadCleanly) {
     const std::string good = WriteBundle("good.ab", UiEntries(), 30);
     Bytes bytes = testsupport::ReadBytes(good);
