@@ -96,6 +96,7 @@ void AssetLoadManager::ResetStatics() {
     AssetLoader::ResetStatics();
     AssetList::ResetStatics();
     AssetBundleLoader::ResetStatics();
+    LevelLoader::ResetStatics();
     for (auto& [path, target] : AssetBundleTarget::AssetBundleTargets()) {
         if (target->assetBundle) target->assetBundle->Unload(true);
     }
@@ -360,5 +361,34 @@ void AssetLoadManager::ClearRequest() {
     ms_assetUnloadCountDown.countDownTime = m_configs.isBundleMode ? unloadPaddingTime : 0.f;
     ms_resourceUnloadCountDown.countDownTime = unloadPaddingTime;
 }
+
+// --- Sweep of unloaded loaders ---
+
+void AssetLoadManager::TickUnloadedLoaders() {
+    _unloadUnloadedLoaders = false;
+    ClearUnusedAssetLoaders(_assetLists);
+    ClearUnusedAssetLoaders(_assetLoaders);
+    ClearUnusedAssetLoaders(_levelLoaders);
+}
+
+void AssetLoadManager::ClearUnusedAssetLoaders(TypeDataTable& dict) {
+    for (auto it = dict.begin(); it != dict.end();) {
+        TypeDataList& list = *it->second;
+        std::erase_if(list, [](const std::shared_ptr<TypeData>& entry) {
+            if (entry->loader && !entry->loader->unloaded) return false;
+            TypeDataPool::DeAllocate(entry);
+            return true;
+        });
+        if (!list.empty()) {
+            ++it;
+            continue;
+        }
+        TypeDataListPool::DeAllocate(it->second);
+        it = dict.erase(it);
+        if (!ms_assetUnloadCountDown.started) ms_assetUnloadCountDown.Start();
+    }
+}
+
+void AssetLoadManager::RequestUnloadUnusedAssets() { ms_resourceUnloadCountDown.Start(); }
 
 }  // namespace Korrin::AssetLoad
