@@ -74,11 +74,12 @@ protected:
 
     // Resources mode with the configuration's scenes in the build list, each
     // making one root object named after it.
+    // (The build list lasts for the run: its names differ from the bundles' scenes.)
     AssetLoadManager& StartResources() {
         WriteConfig(ResourcesLoadMode::Resources,
                     {{"m_vSceneData",
-                      {{{"name", "Login"}, {"path", "Assets/Scenes/Login"}},
-                       {{"name", "Overlay"}, {"path", "Assets/Resources/Levels/Overlay"}}}}});
+                      {{{"name", "Title"}, {"path", "Assets/Scenes/Title"}},
+                       {{"name", "Hud"}, {"path", "Assets/Resources/Levels/Hud"}}}}});
         AssetLoadManager& manager = *AssetLoadManager::Instance();
         for (const auto& scene : Korrin::AssetLoad::GameConfig::Instance().gameConfigSetting().m_vSceneData) {
             SceneManager::AddToBuild(scene.path + ".unity",
@@ -272,10 +273,10 @@ TEST_F(SceneLoadTest, ResourcesModeLoadsFromTheBuildListByIndex) {
         const char* fullPath;
         const char* root;
     } cases[] = {
-        {"Assets/Scenes/Login", "Assets/Scenes/Login.unity", "LoginRoot"},
-        {"Scenes/Login", "Assets/Scenes/Login.unity", "LoginRoot"},
-        {"Login", "Assets/Scenes/Login.unity", "LoginRoot"},
-        {"Levels/Overlay", "Assets/Resources/Levels/Overlay.unity", "OverlayRoot"},
+        {"Assets/Scenes/Title", "Assets/Scenes/Title.unity", "TitleRoot"},
+        {"Scenes/Title", "Assets/Scenes/Title.unity", "TitleRoot"},
+        {"Title", "Assets/Scenes/Title.unity", "TitleRoot"},
+        {"Levels/Hud", "Assets/Resources/Levels/Hud.unity", "HudRoot"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -307,7 +308,7 @@ TEST_F(SceneLoadTest, UnloadingASceneStillLoadingWaitsForTheLoad) {
     AssetLoadManager& manager = StartResources();
     Reply loaded, unloaded;
     const std::int32_t id =
-        manager.LoadLevel("Login", LoadThreadMode::Asynchronous, LoadSceneMode::Additive, loaded.Callback());
+        manager.LoadLevel("Title", LoadThreadMode::Asynchronous, LoadSceneMode::Additive, loaded.Callback());
     ASSERT_TRUE(manager.UnloadLevel(id, unloaded.Callback(), platform::UnloadSceneOptions::None));
     EXPECT_TRUE(m_log.Has(platform::LogType::Log, "UnloadScene : scene is in loading, unload will call after scene "
                                                   "loaded. Frame : "));
@@ -316,6 +317,28 @@ TEST_F(SceneLoadTest, UnloadingASceneStillLoadingWaitsForTheLoad) {
     EXPECT_TRUE(loaded.called);
     EXPECT_EQ(unloaded.handle, loaded.handle);
     EXPECT_EQ(SceneManager::GetSceneByHandle(loaded.handle), nullptr);
+}
+
+// The sample project's shipped bundles: its login scene singly, then its
+// overlay additively over it.
+TEST_F(SceneLoadTest, TheSampleLoadsItsLoginSceneThenTheOverlayAdditively) {
+    platform::Application::SetStreamingAssetsPath(std::string(PREFLIGHT_SAMPLE_BUILD_DIR) + "/client/StreamingAssets");
+    testsupport::ResetPathCaches();
+    WriteConfig(ResourcesLoadMode::AssetBundle_StreamingAssets);
+    SceneLoadManager& scenes = SceneLoadManager::Instance();
+    Reply login, overlay;
+    scenes.LoadScene("Assets/Scenes/Login", LoadThreadMode::Asynchronous, LoadSceneMode::Single, login.Callback());
+    ASSERT_TRUE(RunUntil([&] { return login.called; }));
+    scenes.LoadScene("Assets/Scenes/Overlay", LoadThreadMode::Asynchronous, LoadSceneMode::Additive,
+                     overlay.Callback());
+    ASSERT_TRUE(RunUntil([&] { return overlay.called; }));
+    EXPECT_EQ(login.scene, "Login");
+    EXPECT_EQ(overlay.scene, "Overlay");
+    EXPECT_TRUE(Loaded("LoginRoot"));
+    EXPECT_TRUE(Loaded("OverlayRoot"));
+    EXPECT_EQ(SceneManager::GetActiveScene().Handle(), login.handle) << "an additive load keeps the active scene";
+    EXPECT_EQ(scenes.scenes().size(), 2u);
+    EXPECT_EQ(m_log.Count(platform::LogType::Error), 0);
 }
 
 }  // namespace
