@@ -96,6 +96,7 @@ void AssetLoadManager::ResetStatics() {
     AssetLoader::ResetStatics();
     AssetList::ResetStatics();
     AssetBundleLoader::ResetStatics();
+    LevelLoader::ResetStatics();
     for (auto& [path, target] : AssetBundleTarget::AssetBundleTargets()) {
         if (target->assetBundle) target->assetBundle->Unload(true);
     }

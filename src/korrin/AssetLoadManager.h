@@ -26,6 +26,7 @@
 #include "korrin/AssetLoader.h"
 #include "korrin/CoroutineRoot.h"
 #include "korrin/GameConfig.h"
+#include "korrin/LevelLoader.h"
 #include "korrin/QueueCommands.h"
 #include "korrin/Singleton.h"
 #include "platform/AssetBundleManifest.h"
@@ -56,6 +57,8 @@ public:
         std::shared_ptr<AssetLoader> AsAssetLoader() const { return std::dynamic_pointer_cast<AssetLoader>(loader); }
         // The loader as an AssetList, or null.
         std::shared_ptr<AssetList> AsAssetList() const { return std::dynamic_pointer_cast<AssetList>(loader); }
+        // The loader as a LevelLoader, or null.
+        std::shared_ptr<LevelLoader> AsLevelLoader() const { return std::dynamic_pointer_cast<LevelLoader>(loader); }
     };
     using TypeDataList = std::vector<std::shared_ptr<TypeData>>;
     using TypeDataTable = std::unordered_map<std::string, std::shared_ptr<TypeDataList>>;
@@ -132,6 +135,31 @@ public:
     // Unloads the list whose current asset array has this identity hash;
     // an unknown hash does nothing.
     void UnloadAsset(std::int32_t hashCode);
+
+    // --- Scene loads ("levels"), identified by the level loader's id ---
+    // (id, scene): the scene is null when it never loaded.
+    using LevelCallback = std::function<void(std::int32_t, platform::Scene*)>;
+    // Starts a new level loader of `levelLoadPath` (in a bundle mode its
+    // bundle first); `callBack` (when given) runs once the scene has loaded.
+    // Returns the level id.
+    std::int32_t LoadLevel(const std::string& levelLoadPath, LoadThreadMode loadMode,
+                           platform::LoadSceneMode loadSceneMode, LevelCallback callBack);
+    // Forgets the id and unloads its scene; `unloaded` runs when the scene
+    // is gone. False for an id that is not registered.
+    bool UnloadLevel(std::int32_t hashCode, LevelCallback unloaded, platform::UnloadSceneOptions ops);
+    // Pins the level and drops its bundle reference; the scene stays and
+    // the id stays registered. False for an id that is not registered.
+    bool UnloadLevelAssets(std::int32_t hashCode);
+    // A new level loader, registered in the level tables. In a bundle mode
+    // its bundle starts loading, and a scene of the same name from another
+    // path gives up that path's scene bundle at once.
+    std::shared_ptr<LevelLoader> GetLevelLoader(const std::string& levelLoadPath,
+                                                platform::LoadSceneMode loadSceneMode, LoadThreadMode loadMode,
+                                                bool unloadable);
+    const std::unordered_map<std::int32_t, std::shared_ptr<LevelLoader>>& levelLoaderHashDict() const {
+        return _levelLoaderHashDict;
+    }
+    const TypeDataTable& levelLoaders() const { return _levelLoaders; }
 
     bool Prepared() const { return m_bPrepared; }
     const std::shared_ptr<platform::AssetBundleManifest>& assetBundleManifest() const { return m_assetBundleManifest; }
@@ -233,6 +261,8 @@ private:
     TypeDataTable _assetLists;
     TypeDataTable _levelLoaders;
     std::unordered_map<std::int32_t, std::shared_ptr<AssetList>> _assetLoaderHashDict;
+    std::unordered_map<std::int32_t, std::shared_ptr<LevelLoader>> _levelLoaderHashDict;
+    std::unordered_map<std::string, std::string> _uniqueLevelNames;
     bool _unloadUnloadedLoaders = false;
     static inline std::int32_t _unusedAssetCount = 0;
     std::string _uniqueNameSB;

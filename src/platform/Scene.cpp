@@ -1,11 +1,14 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 #include "platform/AssetBundle.h"
 #include "platform/Console.h"
 #include "platform/GameObject.h"
 #include "platform/Guard.h"
+#include "platform/Player.h"
 #include "platform/Prefab.h"
 
 namespace platform {
@@ -14,16 +17,48 @@ namespace {
 constexpr const char* kFirstSceneName = "Untitled";
 constexpr const char* kSurvivorsSceneName = "DontDestroyOnLoad";
 
+// The file name without its extension.
+std::string StemOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    return path.substr(start, dot == std::string::npos || dot < start ? std::string::npos : dot - start);
+}
+
+// An operation the scene manager completes.
+class SceneOperation : public AsyncOperation {
+public:
+    using AsyncOperation::Complete;
+};
+
 }  // namespace
+
+// What a load makes: the scene's path, its build index and its builder.
+struct SceneManager::Source {
+    std::string path;
+    std::string name;
+    int buildIndex = -1;
+    SceneBuilder builder;
+};
+
+// A queued operation: a load (with its source) or the unload of a handle.
+struct SceneManager::Pending {
+    std::shared_ptr<AsyncSceneLoad> load;
+    Source source;
+    LoadSceneMode mode = LoadSceneMode::Single;
+    std::shared_ptr<SceneOperation> unload;
+    int handle = 0;
+};
 
 struct SceneManager::World {
     std::vector<std::unique_ptr<Scene>> loaded;
     Scene* active = nullptr;
     std::unique_ptr<Scene> survivors;
     std::vector<std::pair<std::string, SceneBuilder>> build;
+    std::deque<Pending> pending;
 
-    static std::unique_ptr<Scene> Make(const std::string& name, int buildIndex) {
-        return std::unique_ptr<Scene>(new Scene(name, buildIndex));
+    static std::unique_ptr<Scene> Make(const std::string& path, const std::string& name, int buildIndex) {
+        return std::unique_ptr<Scene>(new Scene(path, name, buildIndex));
     }
 };
 
@@ -31,14 +66,18 @@ struct SceneManager::World {
 SceneManager::World& SceneManager::Get() {
     static World world;
     if (world.loaded.empty()) {
-        world.loaded.push_back(World::Make(kFirstSceneName, -1));
+        world.loaded.push_back(World::Make(kFirstSceneName, kFirstSceneName, -1));
         world.active = world.loaded.back().get();
     }
-    if (!world.survivors) world.survivors = World::Make(kSurvivorsSceneName, -1);
+    if (!world.survivors) world.survivors = World::Make(kSurvivorsSceneName, kSurvivorsSceneName, -1);
     return world;
 }
 
-Scene::Scene(std::string name, int buildIndex) : m_strName(std::move(name)), m_nBuildIndex(buildIndex) {}
+Scene::Scene(std::string path, std::string name, int buildIndex)
+    : m_strPath(std::move(path)), m_strName(std::move(name)), m_nBuildIndex(buildIndex) {
+    static int s_nLastHandle = 0;
+    m_nHandle = ++s_nLastHandle;
+}
 
 Scene::~Scene() = default;
 
@@ -69,15 +108,29 @@ void Scene::Unload() {
     }
 }
 
-int SceneManager::AddToBuild(const std::string& name, SceneBuilder builder) {
+int SceneManager::AddToBuild(const std::string& path, SceneBuilder builder) {
     auto& build = Get().build;
-    const auto it = std::find_if(build.begin(), build.end(), [&](const auto& entry) { return entry.first == name; });
-    if (it != build.end()) {
-        it->second = std::move(builder);
-        return static_cast<int>(it - build.begin());
+    const int index = GetBuildIndexByScenePath(path);
+    if (index >= 0) {
+        build[static_cast<std::size_t>(index)].second = std::move(builder);
+        return index;
     }
-    build.emplace_back(name, std::move(builder));
+    build.emplace_back(path, std::move(builder));
     return static_cast<int>(build.size()) - 1;
+}
+
+int SceneManager::SceneCountInBuildSettings() { return static_cast<int>(Get().build.size()); }
+
+std::string SceneManager::GetScenePathByBuildIndex(int buildIndex) {
+    const auto& build = Get().build;
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(build.size())) return {};
+    return build[static_cast<std::size_t>(buildIndex)].first;
+}
+
+int SceneManager::GetBuildIndexByScenePath(const std::string& path) {
+    const auto& build = Get().build;
+    const auto it = std::find_if(build.begin(), build.end(), [&](const auto& entry) { return entry.first == path; });
+    return it == build.end() ? -1 : static_cast<int>(it - build.begin());
 }
 
 Scene& SceneManager::GetActiveScene() { return *Get().active; }
@@ -104,46 +157,140 @@ Scene* SceneManager::GetSceneByName(const std::string& name) {
     return nullptr;
 }
 
-bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
-    const auto& build = Get().build;
-    const auto it = std::find_if(build.begin(), build.end(), [&](const auto& entry) { return entry.first == name; });
-    if (it != build.end()) return Load(name, static_cast<int>(it - build.begin()), it->second, mode);
-    if (const std::shared_ptr<SceneAsset> asset = AssetBundle::FindScene(name)) {
-        return Load(asset->sceneName(), -1, [asset](Scene&) { asset->InstantiateRoots(); }, mode);
+Scene* SceneManager::GetSceneByHandle(int handle) {
+    for (const auto& scene : Get().loaded) {
+        if (scene->Handle() == handle) return scene.get();
     }
-    return Load(name, -1, {}, mode);
+    return nullptr;
 }
 
-bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
+SceneManager::Source SceneManager::Find(const std::string& name) {
+    const auto& build = Get().build;
+    for (std::size_t i = 0; i < build.size(); ++i) {
+        const std::string& path = build[i].first;
+        if (path == name || StemOf(path) == name || path.substr(0, path.rfind('.')) == name) {
+            return {path, StemOf(path), static_cast<int>(i), build[i].second};
+        }
+    }
+    if (const std::shared_ptr<SceneAsset> asset = AssetBundle::FindScene(name)) {
+        return {asset->Name(), asset->sceneName(), -1, [asset](Scene&) { asset->InstantiateRoots(); }};
+    }
+    return {name, StemOf(name), -1, {}};
+}
+
+std::optional<SceneManager::Source> SceneManager::Find(int buildIndex) {
     const auto& build = Get().build;
     if (buildIndex < 0 || buildIndex >= static_cast<int>(build.size())) {
         Console::LogError("Scene with build index " + std::to_string(buildIndex) +
                           " couldn't be loaded because it has not been added to the build settings.");
-        return false;
+        return std::nullopt;
     }
     const auto& entry = build[static_cast<std::size_t>(buildIndex)];
-    return Load(entry.first, buildIndex, entry.second, mode);
+    return Source{entry.first, StemOf(entry.first), buildIndex, entry.second};
 }
 
-bool SceneManager::Load(const std::string& name, int buildIndex, SceneBuilder builder, LoadSceneMode mode) {
+bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+    Load(Find(name), mode);
+    return true;
+}
+
+bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
+    const std::optional<Source> source = Find(buildIndex);
+    if (source) Load(*source, mode);
+    return source.has_value();
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+    return Enqueue(Find(name), mode);
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+    const std::optional<Source> source = Find(buildIndex);
+    return source ? Enqueue(*source, mode) : nullptr;
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::Enqueue(const Source& source, LoadSceneMode mode) {
+    static const bool s_bTaskAdded = (Player::AddFrameTask(&SceneManager::RunPending), true);
+    (void)s_bTaskAdded;
+    auto load = std::make_shared<AsyncSceneLoad>();
+    Get().pending.push_back(Pending{load, source, mode, nullptr, 0});
+    return load;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene& scene, UnloadSceneOptions) {
+    if (GetSceneByHandle(scene.Handle()) != &scene) {
+        Console::LogError("UnloadSceneAsync failed: scene '" + scene.Name() + "' is not loaded.");
+        return nullptr;
+    }
+    static const bool s_bTaskAdded = (Player::AddFrameTask(&SceneManager::RunPending), true);
+    (void)s_bTaskAdded;
+    auto unload = std::make_shared<SceneOperation>();
+    Get().pending.push_back(Pending{nullptr, {}, LoadSceneMode::Single, unload, scene.Handle()});
+    return unload;
+}
+
+void SceneManager::RunPending() {
+    // Operations queued while these run wait for the next frame.
+    std::size_t count = Get().pending.size();
+    while (count-- > 0) {
+        World& world = Get();
+        Pending& next = world.pending.front();
+        if (next.load && !next.load->allowSceneActivation()) {
+            next.load->SetProgress(0.9f);
+            return;
+        }
+        const Pending step = std::move(next);
+        world.pending.pop_front();
+        if (step.load) {
+            Load(step.source, step.mode);
+            step.load->Complete();
+        } else {
+            if (Scene* scene = GetSceneByHandle(step.handle)) Remove(*scene);
+            step.unload->Complete();
+        }
+    }
+}
+
+void SceneManager::Remove(Scene& scene) {
     World& world = Get();
+    scene.Unload();
+    Guard([&] { SceneUnloaded().Invoke(scene); });
+    // A handler may have loaded or unloaded scenes: look the scene up again.
+    const auto it = std::find_if(world.loaded.begin(), world.loaded.end(),
+                                 [&](const auto& s) { return s.get() == &scene; });
+    if (it == world.loaded.end()) return;
+    const std::unique_ptr<Scene> gone = std::move(*it);
+    world.loaded.erase(it);
+    if (world.active == &scene) world.active = world.loaded.empty() ? nullptr : world.loaded.front().get();
+    // The last scene gives way to an empty one, as at start.
+    Get();
+}
+
+void SceneManager::Load(const Source& source, LoadSceneMode mode) {
+    World& world = Get();
+    std::vector<std::unique_ptr<Scene>> replaced;
     if (mode == LoadSceneMode::Single) {
         for (const auto& scene : world.loaded) scene->Unload();
-        world.loaded.clear();
+        replaced = std::exchange(world.loaded, {});
     }
-    world.loaded.push_back(World::Make(name, buildIndex));
+    world.loaded.push_back(World::Make(source.path, source.name, source.buildIndex));
     Scene& scene = *world.loaded.back();
     // The builder's objects go into its scene; an additive load keeps the active scene.
     Scene* const active = mode == LoadSceneMode::Single ? &scene : world.active;
     world.active = &scene;
-    if (builder) Guard([&] { builder(scene); });
+    for (const auto& gone : replaced) Guard([&] { SceneUnloaded().Invoke(*gone); });
+    if (source.builder) Guard([&] { source.builder(scene); });
     world.active = active;
     Guard([&] { SceneLoaded().Invoke(scene, mode); });
-    return true;
 }
 
 SceneManager::SceneLoadedEvent& SceneManager::SceneLoaded() {
     static SceneLoadedEvent event;
+    return event;
+}
+
+SceneManager::SceneUnloadedEvent& SceneManager::SceneUnloaded() {
+    static SceneUnloadedEvent event;
     return event;
 }
 
@@ -169,6 +316,7 @@ void SceneManager::Reset() {
     World& world = Get();
     world.loaded.clear();
     world.survivors.reset();
+    world.pending.clear();
     Get();
 }
 

@@ -126,6 +126,76 @@ TEST_F(SceneManagerTest, LoadingFromInsideTheUnloadedSceneIsSafe) {
     EXPECT_EQ(SceneManager::GetActiveScene().BuildIndex(), -1);
 }
 
+TEST_F(SceneManagerTest, AsyncLoadsRunInOrderAFrameLaterAndWaitForActivation) {
+    const int index = SceneManager::AddToBuild("Assets/Scenes/AsyncLevel.unity", [](Scene&) {
+        GameObject::Create("AsyncObject");
+    });
+    EXPECT_EQ(SceneManager::GetBuildIndexByScenePath("Assets/Scenes/AsyncLevel.unity"), index);
+    EXPECT_EQ(SceneManager::GetScenePathByBuildIndex(index), "Assets/Scenes/AsyncLevel.unity");
+    EXPECT_EQ(SceneManager::GetBuildIndexByScenePath("AsyncLevel"), -1) << "only the whole path";
+    std::vector<std::string> loaded;
+    const auto handle = SceneManager::SceneLoaded().Add([&](Scene& scene, LoadSceneMode) {
+        loaded.push_back(scene.Path());
+    });
+
+    const auto first = SceneManager::LoadSceneAsync("AsyncLevel", LoadSceneMode::Additive);
+    const auto second = SceneManager::LoadSceneAsync("Extra2", LoadSceneMode::Additive);
+    ASSERT_NE(first, nullptr);
+    first->allowSceneActivation(false);
+    EXPECT_FALSE(first->IsDone());
+    Frames(2);
+    EXPECT_FALSE(first->IsDone());
+    EXPECT_FLOAT_EQ(first->Progress(), 0.9f);
+    EXPECT_FALSE(second->IsDone()) << "it waits behind the held load";
+    EXPECT_TRUE(loaded.empty());
+
+    first->allowSceneActivation(true);
+    Frames(1);
+    SceneManager::SceneLoaded().Remove(handle);
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Assets/Scenes/AsyncLevel.unity", "Extra2"}));
+    Scene* level = SceneManager::GetSceneByName("AsyncLevel");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->BuildIndex(), index);
+    EXPECT_EQ(SceneManager::GetSceneByHandle(level->Handle()), level);
+    EXPECT_EQ(GameObject::Find("AsyncObject")->GetScene(), level);
+    EXPECT_EQ(SceneManager::LoadSceneAsync(1000), nullptr);
+    EXPECT_TRUE(m_log.Has(LogType::Error, "build index 1000"));
+}
+
+TEST_F(SceneManagerTest, UnloadingRaisesTheUnloadedEventAndTheLastSceneGivesWayToAnEmptyOne) {
+    std::vector<std::string> unloaded;
+    const auto handle = SceneManager::SceneUnloaded().Add([&](Scene& scene) { unloaded.push_back(scene.Name()); });
+    Scene& first = SceneManager::GetActiveScene();
+    SceneManager::AddToBuild("Extra", [](Scene&) { GameObject::Create("ExtraObject")->AddComponent<Marker>(); });
+    ASSERT_TRUE(SceneManager::LoadScene("Extra", LoadSceneMode::Additive));
+    Scene* extra = SceneManager::GetSceneByName("Extra");
+    const int extraHandle = extra->Handle();
+    const auto weakObject = WeakRef(GameObject::Find("ExtraObject"));
+
+    const auto unload = SceneManager::UnloadSceneAsync(*extra, UnloadSceneOptions::UnloadAllEmbeddedSceneObjects);
+    ASSERT_NE(unload, nullptr);
+    EXPECT_FALSE(unload->IsDone());
+    Frames(1);
+    EXPECT_TRUE(unload->IsDone());
+    EXPECT_EQ(unloaded, std::vector<std::string>{"Extra"});
+    EXPECT_EQ(SceneManager::GetSceneByHandle(extraHandle), nullptr);
+    EXPECT_TRUE(weakObject.expired());
+    EXPECT_EQ(SceneManager::SceneCount(), 1);
+
+    const int firstHandle = first.Handle();
+    SceneManager::UnloadSceneAsync(first);
+    Frames(1);
+    EXPECT_EQ(SceneManager::SceneCount(), 1);
+    EXPECT_EQ(SceneManager::GetSceneByHandle(firstHandle), nullptr);
+    EXPECT_NE(SceneManager::GetActiveScene().Handle(), firstHandle) << "a new empty scene";
+
+    ASSERT_TRUE(SceneManager::LoadScene("Extra"));
+    SceneManager::SceneUnloaded().Remove(handle);
+    EXPECT_EQ(unloaded.size(), 3u) << "a single load unloads the scenes it replaces";
+}
+
 TEST(SceneManagerReset, EndingThePlayerDestroysEverything) {
     LogCapture log;
     int destroyed = 0;

@@ -248,7 +248,7 @@ TEST(SampleReleaseTest, RemoteCopiesAreTheNewestBundlesWithoutTheHeader) {
 }
 
 // The package's record selects mode 3, the remote one mode 4; both name the
-// sample project's two scenes.
+// sample project's scenes.
 TEST(SampleReleaseTest, ConfigurationRecordsNameTheModeAndTheProjectsScenes) {
     const struct {
         const char* data;
@@ -270,6 +270,6 @@ TEST(SampleReleaseTest, ConfigurationRecordsNameTheModeAndTheProjectsScenes) {
             ASSERT_TRUE(path.starts_with("Assets/")) << path;
             EXPECT_TRUE(fs::is_regular_file(kContent / "assets" / "1.0.0" / (path.substr(7) + ".unity"))) << path;
         }
-        EXPECT_EQ(names, (std::vector<std::string>{"Login", "Main"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"Login", "Main", "Overlay"}));
     }
 }
