@@ -124,7 +124,7 @@ private:
 
 // The scene's bundle and its dependency load first, then the scene by name;
 // the id handed back is the one the callback gets. Unloading drops the
-// scene and the bundle references. Scene paths come with or without the
+// scene and the bundle references, and the unload cycle then the bundles. Scene paths come with or without the
 // scene-file extension (the configuration's scene list leaves it out).
 TEST_F(SceneLoadTest, ASceneLoadsAndUnloadsThroughItsBundle) {
     AssetLoadManager& manager = StartBundles();
@@ -158,6 +158,12 @@ TEST_F(SceneLoadTest, ASceneLoadsAndUnloadsThroughItsBundle) {
         EXPECT_LE(Target("common.ab").referenceCount, 0);
         manager.TickUnloadedLoaders();
         EXPECT_TRUE(manager.levelLoaders().empty());
+        // After its padding delay the unload cycle releases both bundles
+        // (on the main thread, one a frame).
+        for (int i = 0; i < 100 && (Target("scenes.ab").assetBundle || Target("common.ab").assetBundle); ++i)
+            Frames(1, 1.0);
+        EXPECT_FALSE(Target("scenes.ab").assetBundle);
+        EXPECT_FALSE(Target("common.ab").assetBundle);
     }
     EXPECT_FALSE(manager.UnloadLevel(12345, nullptr, platform::UnloadSceneOptions::None));
     EXPECT_FALSE(manager.UnloadLevelAssets(12345));
