@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ReleaseTool.h"
 #include "korrin/AssetLoadManager.h"
 #include "korrin/LocalVersion.h"
 #include "korrin/Singleton.h"
@@ -24,6 +23,7 @@
 #include "platform/AssetBundle.h"
 #include "platform/Player.h"
 #include "platform/TextAsset.h"
+#include "support/AssetProject.h"
 #include "support/BenchRun.h"
 
 namespace fs = std::filesystem;
@@ -43,11 +43,6 @@ constexpr int kAssetsPerFolder = 10;
 constexpr int kRequests = 100000;
 constexpr int kRuns = 3;
 
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // The project paths of every asset, in folder order.
 std::vector<std::string> AssetPaths() {
     std::vector<std::string> paths;
@@ -65,8 +60,7 @@ std::vector<std::string> AssetPaths() {
 // The project, its build map and its bundles under data/StreamingAssets/KRN;
 // made once, kept in the data folder.
 void MakeProject(const fs::path& data, const std::vector<std::string>& paths) {
-    const fs::path done = data / "complete";
-    if (fs::exists(done)) return;
+    if (ProjectBuilt(data)) return;
     const fs::path project = data / "project";
     for (const std::string& path : paths) WriteText(project / path, "row\t" + path + "\n");
     std::string map;
@@ -76,34 +70,7 @@ void MakeProject(const fs::path& data, const std::vector<std::string>& paths) {
             map += "g" + std::to_string(g) + "f" + std::to_string(f) + ".ab\tAssets/Res/" + folder + "/**\n";
         }
     }
-    WriteText(project / "bundles.map", map);
-    release::BuildBundles(
-        {(project / "Assets").string(), (project / "bundles.map").string(), (data / "StreamingAssets/KRN").string(),
-         "bench-1", ""});
-    std::ofstream(done) << "ok\n";
-}
-
-// The application's folders in the data folder and the record that selects mode 2.
-void UseDataFolder(const fs::path& data) {
-    platform::Application::SetDataPath((data / "Data").string());
-    platform::Application::SetStreamingAssetsPath((data / "StreamingAssets").string());
-    platform::Application::SetPersistentDataPath((data / "Persistent").string());
-    platform::Application::SetTemporaryCachePath((data / "Cache").string());
-    WriteText(data / "Data/Resources/Korrin/GameConfig.asset",
-              R"({"type": "GameConfigSetting", "fields": {"ResourcesLoadModeRuntime": 2}})");
-}
-
-// Wall and CPU time of `run`.
-Result Time(const std::function<void()>& run) {
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_SELF, &before);
-    const double start = Now();
-    run();
-    Result result;
-    result.seconds = Now() - start;
-    ::getrusage(RUSAGE_SELF, &after);
-    result.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
-    return result;
+    BuildProject(data, map);
 }
 
 // `request(path)` for kRequests paths, cycling over `paths`.

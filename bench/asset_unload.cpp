@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "ReleaseTool.h"
 #include "korrin/AssetBundleTarget.h"
 #include "korrin/AssetLoadManager.h"
 #include "korrin/AssetUnloadManager.h"
@@ -24,6 +23,7 @@
 #include "platform/AssetBundle.h"
 #include "platform/Player.h"
 #include "platform/TextAsset.h"
+#include "support/AssetProject.h"
 #include "support/BenchRun.h"
 
 namespace fs = std::filesystem;
@@ -39,36 +39,18 @@ constexpr int kBundles = 1000;
 constexpr int kRuns = 3;
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string AssetPath(int bundle) { return "Assets/Res/B" + std::to_string(bundle) + "/Item.txt"; }
 
 // The project, one folder and one bundle per asset; made once.
 void MakeProject(const fs::path& data) {
-    const fs::path done = data / "complete";
-    if (fs::exists(done)) return;
+    if (ProjectBuilt(data)) return;
     const fs::path project = data / "project";
     std::string map;
     for (int b = 0; b < kBundles; ++b) {
         WriteText(project / AssetPath(b), "row\t" + std::to_string(b) + "\n");
         map += "b" + std::to_string(b) + ".ab\tAssets/Res/B" + std::to_string(b) + "/**\n";
     }
-    WriteText(project / "bundles.map", map);
-    release::BuildBundles({(project / "Assets").string(), (project / "bundles.map").string(),
-                           (data / "StreamingAssets/KRN").string(), "bench-1", ""});
-    std::ofstream(done) << "ok\n";
-}
-
-void UseDataFolder(const fs::path& data) {
-    platform::Application::SetDataPath((data / "Data").string());
-    platform::Application::SetStreamingAssetsPath((data / "StreamingAssets").string());
-    platform::Application::SetPersistentDataPath((data / "Persistent").string());
-    platform::Application::SetTemporaryCachePath((data / "Cache").string());
-    WriteText(data / "Data/Resources/Korrin/GameConfig.asset",
-              R"({"type": "GameConfigSetting", "fields": {"ResourcesLoadModeRuntime": 2}})");
+    BuildProject(data, map);
 }
 
 struct Figures {

@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ReleaseTool.h"
 #include "korrin/AssetLoadManager.h"
 #include "korrin/PrefabLoadManager.h"
 #include "korrin/ResourceLoadManager.h"
@@ -26,6 +25,7 @@
 #include "platform/Player.h"
 #include "platform/Prefab.h"
 #include "platform/TextAsset.h"
+#include "support/AssetProject.h"
 #include "support/BenchRun.h"
 
 namespace fs = std::filesystem;
@@ -42,11 +42,6 @@ constexpr int kBatch = 1000;  // instances out at once
 constexpr int kRuns = 3;
 const std::string kTemplate = "Assets/Res/Prefabs/Cube.prefab";
 
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::vector<std::string> AssetPaths() {
     std::vector<std::string> paths;
     for (int f = 0; f < kFolders; ++f) {
@@ -59,8 +54,7 @@ std::vector<std::string> AssetPaths() {
 
 // The project and its bundles under data/StreamingAssets/KRN; made once.
 void MakeProject(const fs::path& data, const std::vector<std::string>& paths) {
-    const fs::path done = data / "complete";
-    if (fs::exists(done)) return;
+    if (ProjectBuilt(data)) return;
     const fs::path project = data / "project";
     for (const std::string& path : paths) WriteText(project / path, "row\t" + path + "\n");
     WriteText(project / kTemplate,
@@ -69,31 +63,7 @@ void MakeProject(const fs::path& data, const std::vector<std::string>& paths) {
     std::string map;
     for (int f = 0; f < kFolders; ++f) map += "f" + std::to_string(f) + ".ab\tAssets/Res/Folder" + std::to_string(f) + "/**\n";
     map += "prefabs.ab\tAssets/Res/Prefabs/**\n";
-    WriteText(project / "bundles.map", map);
-    release::BuildBundles({(project / "Assets").string(), (project / "bundles.map").string(),
-                           (data / "StreamingAssets/KRN").string(), "bench-1", ""});
-    std::ofstream(done) << "ok\n";
-}
-
-void UseDataFolder(const fs::path& data) {
-    platform::Application::SetDataPath((data / "Data").string());
-    platform::Application::SetStreamingAssetsPath((data / "StreamingAssets").string());
-    platform::Application::SetPersistentDataPath((data / "Persistent").string());
-    platform::Application::SetTemporaryCachePath((data / "Cache").string());
-    WriteText(data / "Data/Resources/Korrin/GameConfig.asset",
-              R"({"type": "GameConfigSetting", "fields": {"ResourcesLoadModeRuntime": 2}})");
-}
-
-Result Time(const std::function<void()>& run) {
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_SELF, &before);
-    const double start = Now();
-    run();
-    Result result;
-    result.seconds = Now() - start;
-    ::getrusage(RUSAGE_SELF, &after);
-    result.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
-    return result;
+    BuildProject(data, map);
 }
 
 struct Row {
