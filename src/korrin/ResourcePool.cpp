@@ -238,13 +238,17 @@ void ResourcePool::LoadAllAsync(const std::string& loadPath, const platform::Ass
 
 // --- Cache ---
 
+std::shared_ptr<ResourcePool::TypeData> ResourcePool::CachedEntry(const std::string& loadPath,
+                                                                  const platform::AssetType* type) {
+    const auto& pool = Pool()._pool;
+    const auto it = pool.find(loadPath);
+    return it == pool.end() ? nullptr : GetTargetTypeData(*it->second, type);
+}
+
 ResourcePool::AssetPtr ResourcePool::GetAssetFromCache(const std::string& loadPath,
                                                        const platform::AssetType* systemTypeInstance,
                                                        bool unloadable) {
-    const auto& pool = Pool()._pool;
-    const auto it = pool.find(loadPath);
-    if (it == pool.end()) return nullptr;
-    const std::shared_ptr<TypeData> entry = GetTargetTypeData(*it->second, systemTypeInstance);
+    const std::shared_ptr<TypeData> entry = CachedEntry(loadPath, systemTypeInstance);
     if (!entry) return nullptr;
     entry->unloadable = entry->unloadable && unloadable;
     return entry->GetObject();
@@ -253,10 +257,7 @@ ResourcePool::AssetPtr ResourcePool::GetAssetFromCache(const std::string& loadPa
 ResourcePool::ArrayPtr ResourcePool::GetAllAssetsFromCache(const std::string& loadPath,
                                                            const platform::AssetType* systemTypeInstance,
                                                            bool unloadable) {
-    const auto& pool = Pool()._pool;
-    const auto it = pool.find(loadPath);
-    if (it == pool.end()) return nullptr;
-    const std::shared_ptr<TypeData> entry = GetTargetTypeData(*it->second, systemTypeInstance);
+    const std::shared_ptr<TypeData> entry = CachedEntry(loadPath, systemTypeInstance);
     if (!entry || !entry->allAssetsLoaded() || !entry->CheckAssetNotLost(true)) return nullptr;
     entry->unloadable = entry->unloadable && unloadable;
     return entry->GetAllObjects();

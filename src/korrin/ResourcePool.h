@@ -127,6 +127,9 @@ private:
     static Tables& Pool();
     static std::unique_ptr<Tables>& Slot();
     static void TearDown();
+    // The entry of `loadPath` for exactly `type`, or null: the lookup both
+    // cache reads share.
+    static std::shared_ptr<TypeData> CachedEntry(const std::string& loadPath, const platform::AssetType* type);
 };
 
 }  // namespace Korrin::ResourceLoad

@@ -58,8 +58,7 @@ protected:
 
     AssetLoadManager& StartBundles() {
         const std::string assets = m_tmp / "project/Assets";
-        testsupport::WriteText(assets + "/Res/Common/shared.png", std::string(reinterpret_cast<const char*>(kPng),
-                                                                                sizeof(kPng)));
+        testsupport::WriteText(assets + "/Res/Common/shared.png", Png());
         testsupport::WriteText(assets + "/Scenes/Login.unity", SceneJson("Login", "LoginRoot", true));
         testsupport::WriteText(assets + "/Scenes/Overlay.unity", SceneJson("Overlay", "OverlayRoot", false));
         testsupport::WriteText(assets + "/Other/Login.unity", SceneJson("Login", "OtherLoginRoot", false));
@@ -113,13 +112,6 @@ private:
         return nlohmann::json{{"name", name}, {"roots", nlohmann::json::array({object})}}.dump();
     }
 
-    // A 2 x 1 RGBA PNG.
-    static constexpr unsigned char kPng[] = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-        0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xF4, 0x22, 0x7F,
-        0x8A, 0x00, 0x00, 0x00, 0x0E, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0x00,
-        0x42, 0x0D, 0x00, 0x0F, 0x7A, 0x03, 0x7E, 0x6A, 0x81, 0x31, 0xE1, 0x00, 0x00, 0x00, 0x00, 0x49,
-        0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 };
 
 // The scene's bundle and its dependency load first, then the scene by name;
