@@ -14,8 +14,6 @@
 namespace Korrin::AssetLoad {
 
 namespace {
-using TypeDataPool = ContainerUtilities::GlobalAllocator<AssetLoadManager::TypeData>;
-using TypeDataListPool = ContainerUtilities::GlobalAllocator<AssetLoadManager::TypeDataList>;
 
 // The text after the last folder separator, extension included.
 std::string FileNameOf(const std::string& path) {

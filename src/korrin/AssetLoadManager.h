@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "korrin/Allocators.h"
 #include "korrin/AssetBundleLoader.h"
 #include "korrin/AssetList.h"
 #include "korrin/AssetLoader.h"
@@ -62,6 +63,9 @@ public:
     };
     using TypeDataList = std::vector<std::shared_ptr<TypeData>>;
     using TypeDataTable = std::unordered_map<std::string, std::shared_ptr<TypeDataList>>;
+    // The global pools the tables' entries and lists come from.
+    using TypeDataPool = ContainerUtilities::GlobalAllocator<TypeData>;
+    using TypeDataListPool = ContainerUtilities::GlobalAllocator<TypeDataList>;
 
     // A timer on the unscaled time: Finished() reads true once per Start(),
     // when countDownTime has passed.

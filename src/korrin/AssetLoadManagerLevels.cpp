@@ -9,9 +9,8 @@
 namespace Korrin::AssetLoad {
 
 namespace {
-using TypeDataPool = ContainerUtilities::GlobalAllocator<AssetLoadManager::TypeData>;
-using TypeDataListPool = ContainerUtilities::GlobalAllocator<AssetLoadManager::TypeDataList>;
 
+// The scene name of a path: its file name without the extension.
 std::string LevelNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;

@@ -11,11 +11,6 @@
 
 namespace Korrin::AssetLoad {
 
-namespace {
-using TypeDataPool = ContainerUtilities::GlobalAllocator<AssetLoadManager::TypeData>;
-using TypeDataListPool = ContainerUtilities::GlobalAllocator<AssetLoadManager::TypeDataList>;
-}  // namespace
-
 void AssetLoadManager::Update() { UpdateUnload(); }
 
 void AssetLoadManager::UpdateUnload() {
