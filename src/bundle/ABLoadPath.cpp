@@ -1,5 +1,6 @@
 #include "bundle/ABLoadPath.h"
 
+#include "foundation/PathJoin.h"
 #include "korrin/GameConfig.h"
 #include "korrin/LocalVersion.h"
 #include "platform/StringUtil.h"
@@ -8,15 +9,6 @@ using Korrin::AssetLoad::AssetFile;
 using Korrin::AssetLoad::GameConfig;
 using Korrin::AssetLoad::LocalVersion;
 using Korrin::AssetLoad::SearchOption;
-
-namespace {
-
-std::string Stem(const std::string& fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
-}
-
-}  // namespace
 
 std::string ABLoadPath::ToPackagePath(const std::string& resourcePath) {
     const GameConfig& config = GameConfig::Instance();
@@ -30,7 +22,7 @@ std::string ABLoadPath::ToPackagePath(const std::string& resourcePath) {
     if (slash != std::string::npos) folder += "/" + lower.substr(0, slash);
     const std::string name = slash == std::string::npos ? lower : lower.substr(slash + 1);
     for (const AssetFile* file : tree->AccessFilesEnumerable(folder, SearchOption::TopDirectoryOnly)) {
-        if (Stem(file->FileName()) == name) return folder + "/" + file->FileName();
+        if (PathJoin::NameWithoutExtension(file->FileName()) == name) return folder + "/" + file->FileName();
     }
     return resourcePath;
 }

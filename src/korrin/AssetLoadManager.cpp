@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "foundation/PathJoin.h"
 #include "korrin/AssetBundleWebRequestController.h"
 #include "korrin/CoroutineRoot.h"
 #include "korrin/LocalVersion.h"
@@ -12,15 +13,6 @@
 #include "ui/UIComponentTypes.h"
 
 namespace Korrin::AssetLoad {
-
-namespace {
-
-// The text after the last folder separator, extension included.
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-}  // namespace
 
 // --- CountDown, Configs ---
 
@@ -253,7 +245,7 @@ void AssetLoadManager::AccessLoadPathFiles(const std::string& loadPath, const As
     if (!filePathAccess) return;
     const std::string path = Utility::LeftSlash(loadPath);
     if (GameConfig::Instance().isResourcesMode()) {
-        filePathAccess(path, FileNameOf(path), assetLoadInfo);
+        filePathAccess(path, std::string(PathJoin::FileName(path)), assetLoadInfo);
         return;
     }
     const auto& versionInfo = LocalVersion::Instance().versionInfo();

@@ -1,6 +1,7 @@
 // The level operations of AssetLoadManager: scene loads by project path,
 // each carried by its own LevelLoader and known by the loader's id.
 
+#include "foundation/PathJoin.h"
 #include "korrin/AssetLoadManager.h"
 
 #include "korrin/Utility.h"
@@ -9,15 +10,6 @@
 namespace Korrin::AssetLoad {
 
 namespace {
-
-// The scene name of a path: its file name without the extension.
-std::string LevelNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.rfind('.');
-    return path.substr(start, dot == std::string::npos || dot < start ? std::string::npos : dot - start);
-}
-
 // The bundle of a scene path. The version tree names scene files with
 // their extension, and scene paths (the configuration's scene list) are
 // given without it, so the extension is put back for the lookup.
@@ -31,7 +23,7 @@ std::string SceneBundleName(const std::string& levelLoadPath) {
 std::shared_ptr<LevelLoader> AssetLoadManager::GetLevelLoader(const std::string& levelLoadPath,
                                                               platform::LoadSceneMode loadSceneMode,
                                                               LoadThreadMode loadMode, bool unloadable) {
-    const std::string levelName = LevelNameOf(levelLoadPath);
+    const std::string levelName = PathJoin::NameWithoutExtension(levelLoadPath);
     const AssetSource source = GetAssetSource();
     std::shared_ptr<AssetBundleLoader> bundleLoader;
     if (m_configs.isBundleMode) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/PathJoin.h"
 #include "korrin/Utility.h"
 
 namespace Korrin::AssetLoad {
@@ -118,11 +119,7 @@ void AssetLoader::WaitForBundleLoader() {
 }
 
 std::string AssetLoader::ResourcePath() const {
-    const std::size_t slash = loadPath.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = loadPath.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return loadPath;
-    return loadPath.substr(0, dot);
+    return PathJoin::Extension(loadPath).empty() ? loadPath : PathJoin::WithoutExtension(loadPath);
 }
 
 void AssetLoader::LoadFromResources() {

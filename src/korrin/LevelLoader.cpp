@@ -1,5 +1,6 @@
 #include "korrin/LevelLoader.h"
 
+#include "foundation/PathJoin.h"
 #include "korrin/GameConfig.h"
 #include "korrin/Utility.h"
 #include "platform/Console.h"
@@ -20,12 +21,6 @@ bool EndsWithIgnoreCase(const std::string& text, const std::string& suffix) {
            strutil::EqualsIgnoreCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
 }
 
-std::string StemOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.rfind('.');
-    return path.substr(start, dot == std::string::npos || dot < start ? std::string::npos : dot - start);
-}
 }  // namespace
 
 // The tables and the engine subscriptions, set up on first use.
@@ -51,7 +46,7 @@ struct LevelLoader::Statics {
     void AddBuildSettingScenes() {
         for (int i = 0; i < platform::SceneManager::SceneCountInBuildSettings(); ++i) {
             const std::string path = Utility::LeftSlash(platform::SceneManager::GetScenePathByBuildIndex(i));
-            for (const std::string& key : {StemOf(path), After(path, "Resources/", true), After(path, "Assets/", false)}) {
+            for (const std::string& key : {PathJoin::NameWithoutExtension(path), After(path, "Resources/", true), After(path, "Assets/", false)}) {
                 allBuildSettingScenes.try_emplace(key, path);
             }
         }
