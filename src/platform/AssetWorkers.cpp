@@ -1,6 +1,7 @@
 #include "platform/AssetWorkers.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/Guard.h"
 #include "platform/Player.h"
@@ -64,6 +65,7 @@ bool AssetWorkers::Submit(int priority, Work work, Done done, std::uint64_t& id)
         if (job->work && m_pending.size() >= kCapacity) return false;
         job->id = id = ++m_nLastId;
         m_pending.emplace(job->id, job);
+        m_ordered.emplace(OrderOf(*job), job);
         if (job->work) {
             m_waiting.emplace(Rank{-priority, job->id}, std::move(job));
         } else {
@@ -80,7 +82,9 @@ void AssetWorkers::SetPriority(std::uint64_t id, int priority) {
     if (pending == m_pending.end()) return;
     const std::shared_ptr<Job> job = pending->second;
     const auto waiting = m_waiting.find(Rank{-job->priority, id});
+    m_ordered.erase(OrderOf(*job));
     job->priority = priority;
+    m_ordered.emplace(OrderOf(*job), job);
     if (waiting == m_waiting.end()) return;  // taken already: only its completion moves
     m_waiting.erase(waiting);
     m_waiting.emplace(Rank{-priority, id}, job);
@@ -91,20 +95,17 @@ void AssetWorkers::Deliver() {
     std::vector<std::shared_ptr<Job>> ready;
     {
         std::lock_guard lock(m_mutex);
-        // The jobs of one frame, in their completion order.
-        std::map<int, std::vector<std::shared_ptr<Job>>> byFrame;
-        for (const auto& [id, job] : m_pending) {
-            if (job->frame < frame) byFrame[job->frame].push_back(job);
-        }
-        for (auto& [submitted, jobs] : byFrame) {
-            std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) {
-                return Rank{-a->priority, a->id} < Rank{-b->priority, b->id};
-            });
-            for (const auto& job : jobs) {
-                if (!job->finished) break;
-                ready.push_back(job);
-                m_pending.erase(job->id);
+        // Each earlier frame's jobs in their completion order, up to the
+        // first one not yet finished, which holds back those after it.
+        auto it = m_ordered.begin();
+        while (it != m_ordered.end() && std::get<0>(it->first) < frame) {
+            if (!it->second->finished) {
+                it = m_ordered.lower_bound(Order{std::get<0>(it->first) + 1, std::numeric_limits<int>::min(), 0});
+                continue;
             }
+            ready.push_back(it->second);
+            m_pending.erase(it->second->id);
+            it = m_ordered.erase(it);
         }
     }
     for (const auto& job : ready) Guard(job->done);

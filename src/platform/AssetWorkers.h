@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace platform::detail {
@@ -62,6 +63,9 @@ private:
     };
     // Rank of a waiting job: higher priority first, then the older.
     using Rank = std::pair<int, std::uint64_t>;  // (-priority, id)
+    // Completion order: by frame submitted, then rank.
+    using Order = std::tuple<int, int, std::uint64_t>;  // (frame, -priority, id)
+    static Order OrderOf(const Job& job) { return {job.frame, -job.priority, job.id}; }
 
     AssetWorkers();
     void Run();
@@ -69,8 +73,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::map<Rank, std::shared_ptr<Job>> m_waiting;
-    // Every job not yet delivered, by id (main thread reads, under the lock).
+    // Every job not yet delivered, by id and in completion order (main
+    // thread reads, under the lock), so each frame's delivery looks at the
+    // head of each frame's jobs only.
     std::map<std::uint64_t, std::shared_ptr<Job>> m_pending;
+    std::map<Order, std::shared_ptr<Job>> m_ordered;
     std::uint64_t m_nLastId = 0;
     bool m_bStop = false;
     std::vector<std::thread> m_threads;
