@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev
+  libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev openssl
   nlohmann-json3-dev libpugixml-dev libprotobuf-dev protobuf-compiler
   libcpp-httplib-dev libstb-dev liblz4-dev lz4
   libgtest-dev libgmock-dev libbenchmark-dev
