@@ -1,0 +1,82 @@
+// The game logic's main module: the components of the entry object
+// "LoadResSetIInitState". Its components wake in order: the plug-in's
+// "FirstPassVersion", then "GameLogicStates", which installs the game
+// logic's states 2 to 4 in the core, then "GameLogicHandOver", which ends
+// the core's state 1 so that the next frame enters the demo.
+
+#include <nlohmann/json.hpp>
+
+#include "GameLogicStates.h"
+#include "platform/Asset.h"
+#include "platform/CodeAbi.h"
+#include "platform/Console.h"
+#include "platform/GameObject.h"
+#include "platform/Prefab.h"
+#include "startup/CAppCore.h"
+
+#ifndef GAMELOGIC_VERSION
+#error "GAMELOGIC_VERSION names the build of the module"
+#endif
+
+namespace {
+
+constexpr const char* kModuleName = "GameLogic";
+constexpr const char* kModuleVersion = GAMELOGIC_VERSION;
+constexpr const char* kPlugInComponent = "FirstPassVersion";
+
+// The plug-in's version from its component on `object`, read through the
+// component type registry (this module does not link the plug-in); empty
+// when the object carries none.
+std::string PlugInVersion(const platform::GameObject& object) {
+    for (const platform::Component* component : object.GetComponents<platform::Component>()) {
+        const auto type = platform::ComponentTypes::Of(*component);
+        if (!type || type->name != kPlugInComponent) continue;
+        nlohmann::json fields = nlohmann::json::object();
+        platform::AssetRefs refs(kPlugInComponent);
+        type->write(*component, fields, refs);
+        const auto version = fields.find("version");
+        return version != fields.end() && version->is_string() ? version->get<std::string>() : std::string();
+    }
+    return {};
+}
+
+class GameLogicStates final : public platform::Component {
+protected:
+    void Awake() override {
+        CAppCore* core = CAppCore::Inst();
+        if (!core) {
+            platform::Console::LogError("GameLogicStates: no application core to install the states in");
+            return;
+        }
+        gamelogic::InstallStates(*core, {kModuleVersion, PlugInVersion(*GetGameObject())});
+    }
+};
+
+class GameLogicHandOver final : public platform::Component {
+protected:
+    void Awake() override {
+        if (CAppCore* core = CAppCore::Inst()) core->LeaveState_Hybrid();
+    }
+};
+
+// Neither component has fields of its own.
+template <class T>
+void RegisterPlain(const char* name) {
+    platform::ComponentTypes::Register<T>(name, [](T&, const nlohmann::json&, platform::AssetRefs&) {},
+                                          [](const T&, nlohmann::json&, platform::AssetRefs&) {});
+}
+
+void RegisterTypes() {
+    RegisterPlain<GameLogicStates>("GameLogicStates");
+    RegisterPlain<GameLogicHandOver>("GameLogicHandOver");
+}
+
+const char* const kNeededMetadata[] = {"HybridPre", "Runtime.CoreLib", nullptr};
+
+}  // namespace
+
+extern "C" PREFLIGHT_CODE_MODULE_EXPORT const platform::CodeModuleInfo* preflight_code_module() {
+    static const platform::CodeModuleInfo info{platform::kCodeModuleInfoVersion, kModuleName, kModuleVersion,
+                                               PREFLIGHT_CODE_ABI_FINGERPRINT, kNeededMetadata, &RegisterTypes};
+    return &info;
+}
