@@ -73,7 +73,7 @@ TEST_F(CheckVerTest, ClosingTheFailedCheckDialogQuits) {
 }
 
 // 1.0.1 and 1.0.2 together, as the version list gives them.
-constexpr int kUpdateTotal = 21151 + 19862;
+constexpr int kUpdateTotal = 21219 + 19925;
 
 TEST_F(CheckVerTest, MobileDataAtTheSizeLimitStartsWithoutAsking) {
     StartMobileDataUpdate(kUpdateTotal);
