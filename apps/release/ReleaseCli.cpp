@@ -21,6 +21,7 @@ struct Command {
     std::size_t positionals = 0;
     std::vector<std::string> optional = {};  // "--name VALUE" options that may be left out
     const char* details = "";                // more for the command's own help
+    const char* list = nullptr;  // a required option taking one or more values: --name V1 V2 ...
 };
 
 constexpr const char* kBuildMapHelp =
@@ -39,6 +40,21 @@ constexpr const char* kBuildMapHelp =
     "OUT gets every bundle with the offset header, the manifest AssetBundleManifest and the\n"
     "version tree versioninfo.ab (labelled TEXT); --remote DIR gets the same files without the\n"
     "header. The same input always gives the same bytes.";
+
+constexpr const char* kKeygenHelp =
+    "DIR/code-key.pem is the private key (PEM PKCS#8, unencrypted, readable by its owner only): keep it\n"
+    "out of the repository. DIR/code-key.pub is the raw public key as 64 hex digits; a release build\n"
+    "names it with -DPREFLIGHT_CODE_PUBLIC_KEY=DIGITS. An existing key file is never overwritten.\n"
+    "The private key is never printed.";
+
+constexpr const char* kCodeHelp =
+    "Each FILE is a code module named NAME.dll.bytes (the tool does not load it). It is written to DIR\n"
+    "as the MD5 text of NAME.dll.bytes + \".proto\", scrambled as the client unscrambles it, and beside\n"
+    "it the same name + \".sig\" holds the 64-byte Ed25519 signature of those bytes as written.\n"
+    "KEY is an unencrypted PEM Ed25519 private key: one keygen made, or a development build's\n"
+    "<build>/code-signing/dev-code-key.pem. DIR also gets the metadata descriptor of each of the\n"
+    "build's ahead-of-time images (NAME.dll.bytes named and scrambled the same way, unsigned).\n"
+    "Nothing is written unless every module reads and the key is usable.";
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
@@ -73,6 +89,21 @@ const std::vector<Command>& Commands() {
          {},
          1},
         {"verfile", "verfile IN OUT", "write a version or notice file as UTF-16 little-endian from UTF-8 text", {}, 2},
+        {"keygen", "keygen --out DIR",
+         "make the Ed25519 key pair that signs code modules: DIR/code-key.pem (private) and DIR/code-key.pub "
+         "(public, 64 hex digits)",
+         {"out"},
+         0,
+         {},
+         kKeygenHelp},
+        {"code", "code --modules FILE... --key KEY --out DIR",
+         "publish code modules under their MD5 names + .proto, scrambled, each with its Ed25519 signature "
+         "(.sig), and the build's metadata descriptors",
+         {"modules", "key", "out"},
+         0,
+         {},
+         kCodeHelp,
+         "modules"},
     };
     return commands;
 }
@@ -87,21 +118,30 @@ void PrintHelp(std::ostream& out) {
 struct Parsed {
     std::map<std::string, std::string> options;
     std::vector<std::string> positionals;
+    std::vector<std::string> list;  // the values of the command's list option
 };
 
 Parsed Parse(const Command& command, const std::vector<std::string>& args) {
     Parsed parsed;
     std::set<std::string> known(command.options.begin(), command.options.end());
     known.insert(command.optional.begin(), command.optional.end());
+    // The list option takes the arguments after it up to the next option.
+    bool inList = false;
     for (cli::ArgumentReader arg(args, 1); arg.Next();) {
         if (!arg.IsOption()) {
-            parsed.positionals.push_back(arg.Argument());
+            (inList ? parsed.list : parsed.positionals).push_back(arg.Argument());
             continue;
         }
         const std::string name = arg.Name().substr(2);
         if (!known.contains(name)) throw UsageError("unknown option " + arg.Argument());
-        if (!parsed.options.emplace(name, arg.Value()).second) throw UsageError(arg.Name() + " given twice");
+        inList = command.list && name == command.list;
+        const bool inlineValue = arg.Argument() != arg.Name();
+        if (inList && inlineValue) parsed.list.push_back(arg.Value());
+        if (!parsed.options.emplace(name, inList ? "" : arg.Value()).second)
+            throw UsageError(arg.Name() + " given twice");
     }
+    if (command.list && parsed.options.contains(command.list) && parsed.list.empty())
+        throw UsageError("--" + std::string(command.list) + " needs at least one value");
     for (const std::string& name : command.options)
         if (!parsed.options.contains(name)) throw UsageError("--" + name + " is required");
     if (parsed.positionals.size() != command.positionals)
@@ -136,6 +176,14 @@ void Run(const std::string& name, Parsed& p, std::ostream& out) {
             << o["out"] << "\n";
     } else if (name == "inspect") {
         InspectBundle(p.positionals[0], out);
+    } else if (name == "keygen") {
+        const CodeKeyFiles key = MakeCodeKey(o["out"]);
+        out << "keygen: public key " << key.publicKeyHex << "\n"
+            << "keygen: private key written to " << key.privateKeyPath << " (keep it secret)\n"
+            << "keygen: public key written to " << key.publicKeyPath << "\n";
+    } else if (name == "code") {
+        for (const WrittenFile& file : PublishCode(p.list, o["key"], o["out"]))
+            out << "code: " << file.path << " (" << file.content << ")\n";
     } else {
         WriteVerFile(p.positionals[0], p.positionals[1]);
     }

@@ -17,21 +17,6 @@ namespace release {
 
 namespace {
 
-// Writes next to the target and moves it in place, so a reader never sees
-// half a file.
-void WriteAll(const fs::path& path, const std::string& text) {
-    const fs::path part = path.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) throw ReleaseError("Cannot write " + part.string());
-    }
-    std::error_code ec;
-    fs::rename(part, path, ec);
-    if (ec) throw ReleaseError("Cannot move " + part.string() + " to " + path.string() + ": " + ec.message());
-}
-
 void CopyTree(const fs::path& stepSource, const std::vector<UpdateLine>& lines, const fs::path& stepDir,
               const Progress& progress) {
     const fs::path part = stepDir.string() + ".part";
@@ -133,6 +118,19 @@ std::string ReadFile(const std::string& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) throw ReleaseError("Cannot write " + part);
+    }
+    std::error_code ec;
+    fs::rename(part, path, ec);
+    if (ec) throw ReleaseError("Cannot move " + part + " to " + path + ": " + ec.message());
+}
+
 void CheckRelativePath(const std::string& path) {
     if (path.empty()) throw ReleaseError("Empty path in an update list");
     // Beyond what the client refuses, a published path is also kept free of
@@ -207,9 +205,9 @@ void PackStep(const std::string& exportDir, const std::string& target, const std
     const fs::path zipPath = resDir / (target + ".zip");
     WriteZip(zipPath.string(), entries, progress);
     CopyTree(stepSource, lines, resDir / target, progress);
-    WriteAll(resDir / "Version" / (target + ".txt"), listText);
+    WriteFileAtomically((resDir / "Version" / (target + ".txt")).string(), listText);
     // The version list last: a client sees the step only once all of it is in place.
-    WriteAll(versionList, WithStep(listed, target, fs::file_size(zipPath), stepBase));
+    WriteFileAtomically(versionList.string(), WithStep(listed, target, fs::file_size(zipPath), stepBase));
 }
 
 void PublishStep(const std::string& oldDir, const std::string& newDir, const std::string& serverDir,

@@ -1,7 +1,8 @@
 #pragma once
 // The commands of preflight-release: packing a compared step onto the
-// resource server, the client's shipped archive, version files, and the
-// command line that drives them. A failure throws ReleaseError.
+// resource server, the client's shipped archive, version files, asset
+// bundles, the game logic's published code files and their signing key, and
+// the command line that drives them. A failure throws ReleaseError.
 
 #include <cstddef>
 #include <functional>
@@ -37,6 +38,9 @@ void CheckVersionText(const std::string& version);
 
 // The whole file; throws when it cannot be read.
 std::string ReadFile(const std::string& path);
+// Writes next to the target ("PATH.part") and moves it in place, so a reader
+// never sees half a file.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The update list text: LF lines of path TAB length TAB mode; every path
 // confined. A malformed line throws with its line number.
@@ -120,6 +124,31 @@ BundleSummary BuildBundles(const BundleOptions& options, const Progress& progres
 // Lists a bundle file's entries (and a manifest's bundles) to out; the file
 // may start with the offset header. Throws for a file that does not read.
 void InspectBundle(const std::string& path, std::ostream& out);
+
+// The key pair that signs published code modules (Ed25519).
+struct CodeKeyFiles {
+    std::string privateKeyPath;  // DIR/code-key.pem: PEM PKCS#8, unencrypted, mode 0600
+    std::string publicKeyPath;   // DIR/code-key.pub: the raw public key as 64 hex digits and a newline
+    std::string publicKeyHex;    // the form of the build setting PREFLIGHT_CODE_PUBLIC_KEY
+};
+// Makes a fresh pair in outDir (created when missing). Refuses, writing
+// nothing, when either file exists.
+CodeKeyFiles MakeCodeKey(const std::string& outDir);
+
+// A file a command wrote and what it holds.
+struct WrittenFile {
+    std::string path;
+    std::string content;
+};
+// Publishes code modules ("NAME.dll.bytes" files, any bytes) into outDir:
+// each under its first-pass name (the MD5 text of its file name + ".proto"),
+// scrambled with the file middle layer's byte transform, with "<that>.sig"
+// beside it, the Ed25519 signature by the PEM private key at keyPath over
+// the bytes as written; then the metadata descriptor of each ahead-of-time
+// image of the build under the same naming, scrambled, unsigned. Every input
+// is checked before anything is written. The key never appears in an error.
+std::vector<WrittenFile> PublishCode(const std::vector<std::string>& modulePaths, const std::string& keyPath,
+                                     const std::string& outDir);
 
 // A progress line on stderr when it is a terminal; nothing otherwise.
 Progress TerminalProgress();
