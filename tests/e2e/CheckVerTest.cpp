@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "StartupRun.h"
 #include "update/ALCommonUtility.h"
@@ -72,8 +74,18 @@ TEST_F(CheckVerTest, ClosingTheFailedCheckDialogQuits) {
     ExpectClosingQuits();
 }
 
-// 1.0.1 and 1.0.2 together, as the version list gives them.
-constexpr int kUpdateTotal = 21219 + 19925;
+// 1.0.1 and 1.0.2 together, as the built version list gives them: 1.0.2
+// carries the game logic's main module, whose size follows the build.
+int SampleUpdateTotal() {
+    std::ifstream list(fs::path(PREFLIGHT_SAMPLE_BUILD_DIR) / "server" / "VersionList.txt");
+    int total = 0;
+    for (std::string line; std::getline(list, line);) {
+        const std::size_t bar = line.find('|');
+        if (bar != std::string::npos) total += std::stoi(line.substr(bar + 1));
+    }
+    return total;
+}
+const int kUpdateTotal = SampleUpdateTotal();
 
 TEST_F(CheckVerTest, MobileDataAtTheSizeLimitStartsWithoutAsking) {
     StartMobileDataUpdate(kUpdateTotal);

@@ -193,6 +193,7 @@ TEST_F(GameLogicModulesTest, TheEntryObjectInstallsTheStatesAndTheDemoShowsTheMa
     for (const S slot : {S::emState_Demo, S::emState_Login, S::emState_Game})
         EXPECT_NE(core->GetInitState(slot), nullptr) << EM_GameStateName(slot);
     EXPECT_TRUE(core->GetInitState(S::emState_CheckVer)->IsLeave());
+    EXPECT_TRUE(m_console.Has(platform::LogType::Log, "GameLogic.FirstPass A is loaded"));
 
     Frame();
     ASSERT_EQ(core->CurState(), S::emState_Demo);

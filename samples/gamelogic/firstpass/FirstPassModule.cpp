@@ -1,10 +1,15 @@
 // The game logic's first-pass plug-in: loaded before the main module, it
 // brings the component "FirstPassVersion", which the entry object carries
-// first so that the main module's screens can name the plug-in they run with.
+// first: it reports the plug-in's build when the entry object wakes. The
+// main module's screens name that build as the hot-update runtime loaded
+// it (the main module does not link this one).
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
 
 #include "platform/CodeAbi.h"
+#include "platform/Console.h"
 #include "platform/GameObject.h"
 #include "platform/Prefab.h"
 
@@ -17,21 +22,15 @@ namespace {
 constexpr const char* kModuleName = "GameLogic.FirstPass";
 constexpr const char* kModuleVersion = GAMELOGIC_VERSION;
 
-// Holds the plug-in's version. Its one field is written, never read: the
-// version is the code's own, whatever a template or a clone says, and the
-// main module reads it through the component type registry (it does not
-// link this module).
 class FirstPassVersion final : public platform::Component {
-public:
-    const char* version = kModuleVersion;
+protected:
+    void Awake() override { platform::Console::Log(std::string(kModuleName) + " " + kModuleVersion + " is loaded"); }
 };
 
 void RegisterTypes() {
     platform::ComponentTypes::Register<FirstPassVersion>(
         "FirstPassVersion", [](FirstPassVersion&, const nlohmann::json&, platform::AssetRefs&) {},
-        [](const FirstPassVersion& component, nlohmann::json& fields, platform::AssetRefs&) {
-            fields["version"] = component.version;
-        });
+        [](const FirstPassVersion&, nlohmann::json&, platform::AssetRefs&) {});
 }
 
 const char* const kNeededMetadata[] = {"HybridPre", "Runtime.CoreLib", nullptr};

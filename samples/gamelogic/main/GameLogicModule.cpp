@@ -4,13 +4,13 @@
 // logic's states 2 to 4 in the core, then "GameLogicHandOver", which ends
 // the core's state 1 so that the next frame enters the demo.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "GameLogicStates.h"
-#include "platform/Asset.h"
 #include "platform/CodeAbi.h"
 #include "platform/Console.h"
 #include "platform/GameObject.h"
+#include "platform/HotRuntime.h"
 #include "platform/Prefab.h"
 #include "startup/CAppCore.h"
 
@@ -22,22 +22,15 @@ namespace {
 
 constexpr const char* kModuleName = "GameLogic";
 constexpr const char* kModuleVersion = GAMELOGIC_VERSION;
-constexpr const char* kPlugInComponent = "FirstPassVersion";
+#ifndef GAMELOGIC_PLUGIN_NAME
+#error "GAMELOGIC_PLUGIN_NAME names the first-pass plug-in"
+#endif
 
-// The plug-in's version from its component on `object`, read through the
-// component type registry (this module does not link the plug-in); empty
-// when the object carries none.
-std::string PlugInVersion(const platform::GameObject& object) {
-    for (const platform::Component* component : object.GetComponents<platform::Component>()) {
-        const auto type = platform::ComponentTypes::Of(*component);
-        if (!type || type->name != kPlugInComponent) continue;
-        nlohmann::json fields = nlohmann::json::object();
-        platform::AssetRefs refs(kPlugInComponent);
-        type->write(*component, fields, refs);
-        const auto version = fields.find("version");
-        return version != fields.end() && version->is_string() ? version->get<std::string>() : std::string();
-    }
-    return {};
+// The plug-in's version as the hot-update runtime loaded it; empty when it
+// is not loaded (this module does not link it).
+std::string PlugInVersion() {
+    const auto plugIn = platform::HotRuntime::FindModule(GAMELOGIC_PLUGIN_NAME);
+    return plugIn ? plugIn->Version() : std::string();
 }
 
 class GameLogicStates final : public platform::Component {
@@ -48,7 +41,7 @@ protected:
             platform::Console::LogError("GameLogicStates: no application core to install the states in");
             return;
         }
-        gamelogic::InstallStates(*core, {kModuleVersion, PlugInVersion(*GetGameObject())});
+        gamelogic::InstallStates(*core, {kModuleVersion, PlugInVersion()});
     }
 };
 
