@@ -102,9 +102,12 @@ TEST_F(StorageStartupTest, TooLittleStorageForTheShippedArchiveShowsTheStorageDi
     EXPECT_FALSE(fs::exists(CResPath::GetLocalZipPath()));  // nothing was copied
     EXPECT_EQ(ABUpdateManager::_LocalResVersion(), "0.0.0");
 
-    // Exactly the room it needs is enough.
+    // Exactly the room it needs is enough; the steps then find the room they need.
     EndStart();
-    PersistentFreeBytes(ShippedArchiveNeed());
+    PersistentStorage([] {
+        const bool unpacked = ABUpdateManager::_LocalResVersion() != "0.0.0";
+        return platform::StorageFacts{true, unpacked ? 64 * 1024 * kKiB : ShippedArchiveNeed()};
+    });
     ASSERT_NO_FATAL_FAILURE(LaunchToHotStartAt("1.0.2"));
 }
 
