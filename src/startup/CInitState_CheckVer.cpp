@@ -10,6 +10,7 @@
 #include "foundation/TCFC.h"
 #include "foundation/TCK.h"
 #include "platform/Application.h"
+#include "platform/Prefab.h"
 #include "platform/StringUtil.h"
 #include "platform/Time.h"
 #include "splash/CUISplash.h"
@@ -352,6 +353,20 @@ void CInitState_CheckVer::LeaveState() {
     Title(S(kTitleHotStart));
     m_bHotStartBegun = true;
     TCK::TINFO(kHotStartLog);
+    if (m_hotInitManager) return;
+    m_hotInitManager = std::make_unique<HotInitManagerSplit>(Guarded([this] { ManagerInitSuc(); }),
+                                                             &CAppCore::_StartCoroutine);
+    m_hotInitManager->HotInit();
+}
+
+void CInitState_CheckVer::ManagerInitSuc() {
+    const std::shared_ptr<platform::Prefab> entry = KorrinSplit::LoadAsset(kGameLogicEntryAsset);
+    if (!entry) {
+        TCK::TERRO(std::string("CInitState_CheckVer: the game logic's entry object ") + kGameLogicEntryAsset +
+                   " is missing; the game logic cannot take over");
+        return;
+    }
+    platform::Object::Instantiate(*entry);
 }
 
 void CInitState_CheckVer::LeaveState_Hybrid() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "hotload/HotInitManagerSplit.h"
 #include "hotload/IInitState.h"
 #include "platform/Lifetime.h"
 #include "foundation/OnComFunc.h"
@@ -24,16 +25,23 @@ public:
     static constexpr const char* kHotStartLog = "CInitState_CheckVer HotStart";
 
     void EnterState() override;
-    // Begins the hot start; the state itself leaves only through LeaveState_Hybrid.
+    // Begins the hot start: the hot-start chain (asset package, the game
+    // logic's code, the mini-game hook) runs once, then ManagerInitSuc. The
+    // state itself leaves only through LeaveState_Hybrid.
     void LeaveState() override;
     void Update() override;
 
     // The game logic's hand-over (through CAppCore::LeaveState_Hybrid).
     virtual void LeaveState_Hybrid();
 
-    // True once the decision tree has reached the hot start. The hot-start
-    // chain that loads the game logic is not part of this build, so the state
-    // stays there until the game logic calls LeaveState_Hybrid.
+    // The end of the hot-start chain: the game logic's entry object is
+    // loaded through the package and instantiated; its components install
+    // states 2 to 4 and call LeaveState_Hybrid. A missing entry object is an
+    // error record, and the game logic never takes over.
+    void ManagerInitSuc();
+
+    // True once the decision tree has reached the hot start; the state stays
+    // there until the game logic calls LeaveState_Hybrid.
     bool HotStartBegun() const { return m_bHotStartBegun; }
     const std::string& ZipVersion() const { return m_strZipVersion; }
 
@@ -111,5 +119,7 @@ private:
     std::uint32_t nAppOffset = 0;        // bytes downloaded between the last two samples
     std::string m_strZipVersion;
     bool m_bHotStartBegun = false;
+    // The hot-start chain; one per start-up.
+    std::unique_ptr<HotInitManagerSplit> m_hotInitManager;
     platform::Lifetime m_lifetime;
 };

@@ -302,6 +302,10 @@ TEST_F(AssetPackageStartupTest, Mode3AfterTheUpdateReadsChangedBundlesFromThePer
     WriteUpdateIni(SampleUpdateIni());
     ExpectShippedClientReachesTheNewestRelease();
     if (HasFatalFailure()) return;
+    // The hot start has started the package; this test starts its own once
+    // the start-up's chain is over.
+    ASSERT_TRUE(RunUntil([this] { return Record("[INFO]StateChange = Suc").has_value(); }));
+    StopPackage();
     testsupport::ConsoleCapture console;
 
     const std::string persistent = CResPath::GetLocalPath("KRN");

@@ -42,6 +42,9 @@ protected:
 
     void TearDown() override {
         namespace pf = platform;
+        // The asset package goes first, as its own reset (its managers may
+        // be destroyed only then), before the scene takes its objects.
+        Korrin::Common::Singletons::DestroyAll();
         pf::SceneManager::Reset();
         ResetState();
         TCFC::m_dgOnLog = nullptr;

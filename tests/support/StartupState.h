@@ -5,6 +5,7 @@
 // Fixtures call it when they begin and when they end; they set what their
 // tests need afterwards.
 
+#include "bundle/ShaderHelper.h"
 #include "channel/BaseChannel_HybridPre.h"
 #include "channel/CConfigSplit.h"
 #include "channel/CScreenAutorotateMgr.h"
@@ -19,6 +20,7 @@
 #include "platform/AndroidHost.h"
 #include "platform/Application.h"
 #include "platform/HostMessages.h"
+#include "platform/HotRuntime.h"
 #include "platform/Screen.h"
 #include "splash/CUISplash.h"
 #include "splash/Config_HybridPre.h"
@@ -59,6 +61,8 @@ inline void ResetStartupState() {
     MNTBLAsyn::SetRemote(false);
     MNTBLAsyn::ClearAll();
     FontConfigManager::Clear();
+    ShaderHelper::Reset();
+    platform::HotRuntime::ForgetMetadata();
     TCFC::SetAtuditMode(EM_AuditMode::Custom);
     TCFC::Set_EmIssuArea(EMIssuArea::Null);
     TCFE::m_bSoftNotReachable = false;
