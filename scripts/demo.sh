@@ -11,7 +11,8 @@
 #   scripts/demo.sh [player options...]
 #
 # Environment: DEMO_BUILD (the build folder; default build/test), DEMO_UNTIL
-# (default hotstart: after the resource update, where state 1 hands over),
+# (default handover: the game logic's state 2 on screen; hotstart stops
+# where state 1 begins loading the game logic),
 # DEMO_MAX_SECONDS (default 120), DEMO_HOME (the player's --home; default a
 # fresh folder removed afterwards).
 #
@@ -89,7 +90,7 @@ JSON
 home="${DEMO_HOME:-$work/home}"
 args=(--home "$home" --settings "$work/settings.json" --data "$root/samples/content/client/Data"
       --streaming "$samples/client/StreamingAssets"
-      --until "${DEMO_UNTIL:-hotstart}" --max-seconds "${DEMO_MAX_SECONDS:-120}")
+      --until "${DEMO_UNTIL:-handover}" --max-seconds "${DEMO_MAX_SECONDS:-120}")
 if [ -t 0 ] && [ -t 1 ]; then
   args+=(--answer ask)
 else

@@ -211,9 +211,9 @@ The run:
                       progress steps, dialogs with their texts and buttons,
                       buttons pressed, host calls, states entered, the end
   --until POINT       state1, hotstart or handover: stop with exit 0 once
-                      that point is reached (default: hotstart, where state
-                      1 begins the hot start; the hand-over to the game
-                      logic is not part of this build yet)
+                      that point is reached (default: handover, when the
+                      game logic's state 2 is entered; hotstart: where
+                      state 1 begins the hot start)
   --max-seconds N     stop after N seconds of real time (exit 4)
   --help              show this text
 

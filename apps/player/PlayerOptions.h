@@ -37,9 +37,8 @@ struct PlayerOptions {
     platform::NetworkReachability network = platform::NetworkReachability::ReachableViaLocalAreaNetwork;
     AnswerMode answer = AnswerMode::Ask;
     bool headless = false;
-    // The game logic's hand-over is not part of this build yet: a run stops
-    // where state 1 begins the hot start.
-    UntilPoint until = UntilPoint::HotStart;
+    // By default a run stops when the game logic has taken over.
+    UntilPoint until = UntilPoint::Handover;
     std::optional<double> maxSeconds;
     platform::SystemLanguage language = platform::SystemLanguage::English;
     bool help = false;

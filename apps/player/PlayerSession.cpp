@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "PlayerSettings.h"
+#include "korrin/Singleton.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
 #include "platform/DesktopAndroidHost.h"
@@ -196,6 +197,9 @@ int PlayerSession::Run() {
     }
     std::signal(SIGINT, previousInterrupt);
     std::signal(SIGTERM, previousTerminate);
+    // The asset package's singletons end through their own teardown before
+    // the player destroys the scenes that hold them.
+    Korrin::Common::Singletons::DestroyAll();
     m_terminal.reset();
     m_out << EventPrinter::End(end->exitCode, end->reason) << std::endl;
     if (!m_strConsoleLogPath.empty()) m_err << "console messages: " << m_strConsoleLogPath << "\n";

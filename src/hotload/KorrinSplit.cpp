@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "bundle/ABLoadPath.h"
 #include "foundation/TCK.h"
 #include "korrin/AssetLoadManager.h"
 #include "korrin/AssetUnloadManager.h"
@@ -44,9 +45,11 @@ void KorrinSplit::_KRNLoadLevel(const std::string& strPath, platform::LoadSceneM
 }
 
 std::shared_ptr<platform::Prefab> KorrinSplit::LoadAsset(const std::string& assetPath) {
-    return Korrin::ResourceLoad::ResourceLoadManager::Instance().Load<platform::Prefab>(assetPath);
+    return Korrin::ResourceLoad::ResourceLoadManager::Instance().Load<platform::Prefab>(
+        ABLoadPath::ToPackagePath(assetPath));
 }
 
 void KorrinSplit::UnloadAsset(const std::string& assetPath) {
-    Korrin::ResourceLoad::ResourceLoadManager::Instance().UnloadAsset<platform::Prefab>(assetPath, false);
+    Korrin::ResourceLoad::ResourceLoadManager::Instance().UnloadAsset<platform::Prefab>(
+        ABLoadPath::ToPackagePath(assetPath), false);
 }

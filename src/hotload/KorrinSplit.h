@@ -41,8 +41,10 @@ public:
     void _KRNLoadLevel(const std::string& strPath, platform::LoadSceneMode loadSceneMode);
 
     // The template object at `assetPath`, loaded synchronously; null when
-    // the package has none.
+    // the package has none. A bare resource path ("LoadResSetIInitState")
+    // is found in the bundle modes by its name under the project's asset
+    // root, as the preloaders' paths are (ABLoadPath).
     static std::shared_ptr<platform::Prefab> LoadAsset(const std::string& assetPath);
-    // Releases the template object at `assetPath` (not forced).
+    // Releases the template object at `assetPath` (not forced), by the same path rule.
     static void UnloadAsset(const std::string& assetPath);
 };

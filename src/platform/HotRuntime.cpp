@@ -31,9 +31,12 @@ struct RuntimeState {
     std::vector<std::shared_ptr<CodeModule>> failedModules;
 };
 
+// Never destroyed: loaded modules stay mapped until the process is gone, as
+// the process-wide registries hold types and callbacks that point into them
+// until their own exit-time destruction.
 RuntimeState& State() {
-    static RuntimeState state;
-    return state;
+    static RuntimeState* state = new RuntimeState;
+    return *state;
 }
 
 struct Descriptor {

@@ -34,7 +34,7 @@ TEST(PlayerOptions, DefaultsComeFromThePackageAndTheUsersHome) {
     EXPECT_EQ(o.network, NetworkReachability::ReachableViaLocalAreaNetwork);
     EXPECT_EQ(o.answer, AnswerMode::Ask);
     EXPECT_FALSE(o.headless);
-    EXPECT_EQ(o.until, UntilPoint::HotStart);  // the hand-over is not part of this build
+    EXPECT_EQ(o.until, UntilPoint::Handover);
     EXPECT_FALSE(o.maxSeconds);
     EXPECT_EQ(o.language, SystemLanguage::English);
     EXPECT_FALSE(o.help);

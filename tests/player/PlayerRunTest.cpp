@@ -68,7 +68,11 @@ protected:
     }
 
     // The player with `args` after the home folder; headless unless told.
+    // One run as a process of its own: it starts from none of the
+    // process-wide state an earlier run in this test left.
     RunResult Run(std::vector<std::string> args) {
+        testsupport::ResetStartupState();
+        testsupport::ResetPathCaches();
         args.insert(args.begin(), {"--home", m_home.Str()});
         std::ostringstream out, err;
         RunResult result;
@@ -116,11 +120,11 @@ protected:
     std::unique_ptr<devserver::DevServer> m_server;
 };
 
-TEST_F(PlayerRunTest, WithoutUntilTheSampleRunStopsAtTheHotStart) {
+TEST_F(PlayerRunTest, WithoutUntilTheSampleRunStopsAtTheHandOver) {
     const std::string settings = ServeSample();
     const RunResult run = Run({"--settings", settings, "--headless", "--max-seconds", "600"});
     EXPECT_EQ(run.exitCode, cli::kExitSuccess) << run.out << run.err;
-    EXPECT_TRUE(run.Has("end: exit 0 (reached hotstart)")) << run.out;
+    EXPECT_TRUE(run.Has("end: exit 0 (reached handover)")) << run.out;
 }
 
 // The titles of a run, in order.
@@ -149,9 +153,12 @@ TEST_F(PlayerRunTest, TheSecondRunSaysTheResourcesAreUpToDate) {
     const RunResult second = Run({"--settings", settings, "--headless", "--language", "English"});
     ASSERT_EQ(second.exitCode, cli::kExitSuccess) << second.out << second.err;
     const std::vector<std::string> titles = Titles(second);
-    ASSERT_GE(titles.size(), 2u) << second.out;
-    EXPECT_EQ(titles[titles.size() - 2], "Resources are up to date") << second.out;
-    EXPECT_EQ(titles.back(), "Entering the game...");
+    // Up to date, the hot start, state 1 handing over, the game logic's first screen.
+    const std::vector<std::string> ending = {"Resources are up to date", "Entering the game...", "Ready",
+                                             "Game logic B \u2014 demo"};
+    ASSERT_GE(titles.size(), ending.size()) << second.out;
+    EXPECT_EQ(std::vector<std::string>(titles.end() - static_cast<std::ptrdiff_t>(ending.size()), titles.end()), ending)
+        << second.out;
     for (const std::string& title : titles) {
         EXPECT_EQ(title.find("Unpacking"), std::string::npos) << title;
         EXPECT_EQ(title.find("no data used"), std::string::npos) << title;
