@@ -36,7 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kLineSeconds = 30.0;
 const char* const kRemoteVersion = "1.0.2";
 // How late the devserver answers for a step archive.
 constexpr int kArchiveDelayMs = 200;
@@ -126,26 +125,13 @@ struct RunOutcome {
     int exitCode = -1;
 };
 
-class CrashSafetyTest : public SampleStartupRun {
+class CrashSafetyTest : public ProgramStartupRun {
 protected:
     void SetUp() override {
-        SampleStartupRun::SetUp();
+        ProgramStartupRun::SetUp();
         MakeReleases();
-        m_devserver.emplace(PREFLIGHT_DEVSERVER_PROGRAM,
-                            std::vector<std::string>{"--root", m_tmp / "server", "--port", "0", "--fault",
-                                                     "/ab_ad/Res/*.zip:delay=" + std::to_string(kArchiveDelayMs)},
-                            m_tmp.Path() / "devserver.err");
-        const std::optional<std::string> listening = m_devserver->ReadLine(kLineSeconds);
-        ASSERT_TRUE(listening) << testsupport::ReadText(m_tmp.Path() / "devserver.err");
-        m_strHost = listening->substr(listening->find("http://") + 7);
-        WriteUpdateIni(SampleUpdateIni());
-        testsupport::WriteText(m_tmp / "settings.json",
-                               "{\"_UPDATEINIURL_\": \"" + m_strHost + "\", \"_NOTICEURL_\": \"" + m_strHost +
-                                   "\", \"_VERCONFIGURL_\": \"" + m_strHost +
-                                   "\", \"_URLFROMWEB_\": false, \"_APPVERTION_\": \"1.0.0\", \"_PUBLISH_\": true}");
+        StartDevServerProgram({"--fault", "/ab_ad/Res/*.zip:delay=" + std::to_string(kArchiveDelayMs)});
     }
-
-    std::string Host() const override { return m_strHost; }
 
     fs::path Release(const std::string& version) const { return m_tmp.Path() / "releases" / version; }
 
@@ -279,8 +265,6 @@ protected:
         return text;
     }
 
-    std::optional<testsupport::ChildProcess> m_devserver;
-    std::string m_strHost;
     std::vector<std::string> m_lines;
 };
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "../../bench/support/NginxServer.h"
-#include "ChildProcess.h"
 #include "StartupRun.h"
 #include "hotload/HybridBuildSettings.h"
 #include "platform/HotRuntime.h"
@@ -86,26 +85,12 @@ TEST_F(HandOverStartupTest, AFreshHomeReachesTheDownloadedGameLogicFromNginx) {
 }
 
 // The player and the dev server as programs: two starts from one home.
-class HandOverProgramTest : public SampleStartupRun {
+class HandOverProgramTest : public ProgramStartupRun {
 protected:
-    static constexpr double kLineSeconds = 60.0;
-
     void SetUp() override {
-        SampleStartupRun::SetUp();
-        m_devserver.emplace(PREFLIGHT_DEVSERVER_PROGRAM,
-                            std::vector<std::string>{"--root", m_tmp / "server", "--port", "0", "--verbose"},
-                            m_tmp.Path() / "devserver.err");
-        const std::optional<std::string> listening = m_devserver->ReadLine(kLineSeconds);
-        ASSERT_TRUE(listening) << testsupport::ReadText(m_tmp.Path() / "devserver.err");
-        m_strHost = listening->substr(listening->find("http://") + 7);
-        WriteUpdateIni(SampleUpdateIni());
-        testsupport::WriteText(m_tmp / "settings.json",
-                               "{\"_UPDATEINIURL_\": \"" + m_strHost + "\", \"_NOTICEURL_\": \"" + m_strHost +
-                                   "\", \"_VERCONFIGURL_\": \"" + m_strHost +
-                                   "\", \"_URLFROMWEB_\": false, \"_APPVERTION_\": \"1.0.0\", \"_PUBLISH_\": true}");
+        ProgramStartupRun::SetUp();
+        StartDevServerProgram({"--verbose"});
     }
-
-    std::string Host() const override { return m_strHost; }
 
     // One headless run to the hand-over (the player's default point); its
     // output lines.
@@ -137,8 +122,6 @@ protected:
         return paths;
     }
 
-    std::string m_strHost;
-    std::optional<testsupport::ChildProcess> m_devserver;
 };
 
 TEST_F(HandOverProgramTest, ASecondStartReachesStateTwoFetchingOnlyTheVersionFiles) {

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "DevServer.h"
 #include "foundation/TCFC.h"
 #include "platform/AndroidHost.h"
@@ -293,4 +294,34 @@ protected:
             text += records[i] + "\n";
         return text;
     }
+};
+
+// A start-up of the built sample by the programs themselves: the dev server
+// runs as a process of its own, and the player's settings file
+// (settings.json in the test folder) points the core at it.
+class ProgramStartupRun : public SampleStartupRun {
+protected:
+    static constexpr double kLineSeconds = 30.0;
+
+    // Starts the dev server on the test's server folder with `options`
+    // added, waits for its address and writes the version file and the
+    // player's settings for it.
+    void StartDevServerProgram(const std::vector<std::string>& options) {
+        std::vector<std::string> args{"--root", m_tmp / "server", "--port", "0"};
+        args.insert(args.end(), options.begin(), options.end());
+        m_devserver.emplace(PREFLIGHT_DEVSERVER_PROGRAM, args, m_tmp.Path() / "devserver.err");
+        const std::optional<std::string> listening = m_devserver->ReadLine(kLineSeconds);
+        ASSERT_TRUE(listening) << testsupport::ReadText(m_tmp.Path() / "devserver.err");
+        m_strHost = listening->substr(listening->find("http://") + 7);
+        WriteUpdateIni(SampleUpdateIni());
+        testsupport::WriteText(m_tmp / "settings.json",
+                               "{\"_UPDATEINIURL_\": \"" + m_strHost + "\", \"_NOTICEURL_\": \"" + m_strHost +
+                                   "\", \"_VERCONFIGURL_\": \"" + m_strHost +
+                                   "\", \"_URLFROMWEB_\": false, \"_APPVERTION_\": \"1.0.0\", \"_PUBLISH_\": true}");
+    }
+
+    std::string Host() const override { return m_strHost; }
+
+    std::optional<testsupport::ChildProcess> m_devserver;
+    std::string m_strHost;
 };
