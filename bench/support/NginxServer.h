@@ -58,6 +58,11 @@ public:
         m_pid = -1;
     }
 
+    // Before Start: log each answered request to the prefix's access.log as
+    // "METHOD PATH STATUS", the dev server's own request log.
+    void LogRequests() { m_bLogRequests = true; }
+    std::filesystem::path AccessLog() const { return m_prefix / "access.log"; }
+
     int Port() const { return m_port; }
     std::string Url(const std::string& path = "") const {
         return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path;
@@ -90,7 +95,8 @@ private:
              << "error_log " << (m_prefix / "error.log").string() << " warn;\n"
              << "events { worker_connections 1024; }\n"
              << "http {\n"
-             << "  access_log off;\n"
+             << "  log_format paths '$request_method $uri $status';\n"
+             << "  access_log " << (m_bLogRequests ? AccessLog().string() + " paths" : std::string("off")) << ";\n"
              << "  client_body_temp_path " << (temp / "body").string() << ";\n"
              << "  proxy_temp_path " << (temp / "proxy").string() << ";\n"
              << "  fastcgi_temp_path " << (temp / "fastcgi").string() << ";\n"
@@ -139,6 +145,7 @@ private:
     std::filesystem::path m_prefix;
     pid_t m_pid = -1;
     int m_port = 0;
+    bool m_bLogRequests = false;
 };
 
 }  // namespace benchsupport

@@ -3,9 +3,9 @@
 // shipped in the package, the main module that step 1.0.2 brought, checked
 // against its signature) and the entry object installs the game logic's
 // states; state 2 shows the downloaded main module's screen. In-process
-// against the dev server and against nginx, and as programs: a second start
-// of the player from the same home reaches state 2 again with nothing
-// fetched but the version files.
+// against the dev server and against nginx, and as programs against both: a
+// second start of the player from the same home reaches state 2 again with
+// nothing fetched but the version files.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -84,12 +84,29 @@ TEST_F(HandOverStartupTest, AFreshHomeReachesTheDownloadedGameLogicFromNginx) {
     nginx.Stop();
 }
 
-// The player and the dev server as programs: two starts from one home.
-class HandOverProgramTest : public ProgramStartupRun {
+// The server of a program run: the dev server as a program, or nginx.
+enum class Server { DevServer, Nginx };
+
+// The player as a program, two starts from one home, against either server.
+class HandOverProgramTest : public ProgramStartupRun, public testing::WithParamInterface<Server> {
 protected:
     void SetUp() override {
         ProgramStartupRun::SetUp();
-        StartDevServerProgram({"--verbose"});
+        if (GetParam() == Server::DevServer) {
+            StartDevServerProgram({"--verbose"});
+            m_requestLog = m_tmp.Path() / "devserver.err";
+            return;
+        }
+        if (benchsupport::NginxServer::Binary().empty()) GTEST_SKIP() << "nginx is not installed";
+        m_nginx = std::make_unique<benchsupport::NginxServer>(m_tmp.Path() / "server", m_tmp.Path() / "nginx");
+        m_nginx->LogRequests();
+        ASSERT_TRUE(m_nginx->Start()) << testsupport::ReadText(m_tmp.Path() / "nginx" / "error.log");
+        UseServerAt("127.0.0.1:" + std::to_string(m_nginx->Port()));
+        m_requestLog = m_nginx->AccessLog();
+    }
+    void TearDown() override {
+        if (m_nginx) m_nginx->Stop();
+        ProgramStartupRun::TearDown();
     }
 
     // One headless run to the hand-over (the player's default point); its
@@ -109,9 +126,10 @@ protected:
         return lines;
     }
 
-    // The paths the dev server answered so far, in order, from its request log.
+    // The paths the server answered so far, in order, from its request log
+    // ("METHOD PATH STATUS" lines).
     std::vector<std::string> RequestedPaths() const {
-        std::istringstream log(testsupport::ReadText(m_tmp.Path() / "devserver.err"));
+        std::istringstream log(testsupport::ReadText(m_requestLog));
         std::vector<std::string> paths;
         std::string method, path;
         for (std::string line; std::getline(log, line);) {
@@ -122,9 +140,11 @@ protected:
         return paths;
     }
 
+    std::unique_ptr<benchsupport::NginxServer> m_nginx;
+    fs::path m_requestLog;
 };
 
-TEST_F(HandOverProgramTest, ASecondStartReachesStateTwoFetchingOnlyTheVersionFiles) {
+TEST_P(HandOverProgramTest, ASecondStartReachesStateTwoFetchingOnlyTheVersionFiles) {
     const std::vector<std::string> first = RunPlayer();
     EXPECT_THAT(first, testing::Contains(testing::HasSubstr(kDownloadedDemoTitle)));
     EXPECT_THAT(first, testing::Contains(testing::HasSubstr("reached handover")));
@@ -142,5 +162,10 @@ TEST_F(HandOverProgramTest, ASecondStartReachesStateTwoFetchingOnlyTheVersionFil
     for (const std::string& path : secondPaths) EXPECT_TRUE(versionFiles.contains(path)) << path << " was fetched";
     EXPECT_TRUE(secondPaths.contains("/ab_ad/Update.ini"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, HandOverProgramTest, testing::Values(Server::DevServer, Server::Nginx),
+                         [](const testing::TestParamInfo<Server>& param) {
+                             return param.param == Server::DevServer ? "DevServer" : "Nginx";
+                         });
 
 }  // namespace

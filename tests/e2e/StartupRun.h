@@ -304,15 +304,20 @@ protected:
     static constexpr double kLineSeconds = 30.0;
 
     // Starts the dev server on the test's server folder with `options`
-    // added, waits for its address and writes the version file and the
-    // player's settings for it.
+    // added and points the version file and the player's settings at it.
     void StartDevServerProgram(const std::vector<std::string>& options) {
         std::vector<std::string> args{"--root", m_tmp / "server", "--port", "0"};
         args.insert(args.end(), options.begin(), options.end());
         m_devserver.emplace(PREFLIGHT_DEVSERVER_PROGRAM, args, m_tmp.Path() / "devserver.err");
         const std::optional<std::string> listening = m_devserver->ReadLine(kLineSeconds);
         ASSERT_TRUE(listening) << testsupport::ReadText(m_tmp.Path() / "devserver.err");
-        m_strHost = listening->substr(listening->find("http://") + 7);
+        UseServerAt(listening->substr(listening->find("http://") + 7));
+    }
+
+    // Points the version file's resource server and the player's settings
+    // at the server on `host` ("127.0.0.1:PORT").
+    void UseServerAt(const std::string& host) {
+        m_strHost = host;
         WriteUpdateIni(SampleUpdateIni());
         testsupport::WriteText(m_tmp / "settings.json",
                                "{\"_UPDATEINIURL_\": \"" + m_strHost + "\", \"_NOTICEURL_\": \"" + m_strHost +
