@@ -19,10 +19,11 @@ protected:
     }
 
     // Runs frames until `done` holds: asynchronous loads finish on worker
-    // threads, in real time (up to 10 seconds).
-    bool RunUntil(const std::function<bool()>& done) {
+    // threads, in real time (up to 10 seconds). Each frame moves the manual
+    // clock by `frameSeconds`.
+    bool RunUntil(const std::function<bool()>& done, double frameSeconds = 0.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end) Frames(1, 0.0);
+        while (!done() && std::chrono::steady_clock::now() < end) Frames(1, frameSeconds);
         return done();
     }
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "ResourcePoolFixture.h"
 #include "platform/GameObject.h"
@@ -172,13 +173,26 @@ TEST_F(ResourceLoadManagerTest, UnloadAllAssetsReleasesEveryList) {
     EXPECT_FALSE(ListLoaded(skill));
 }
 
+// One of two assets of a bundle released by object and dropped: the
+// manager's unload cycle (its delays on the manual clock) runs the
+// engine-wide unload, which takes that asset, and its report drops the
+// path's entries; the other asset, still loaded and held, keeps its own.
 TEST_F(ResourceLoadManagerTest, TheUnloadCycleDropsEntriesWhoseAssetsAreGone) {
+    // Any released asset is enough to start the engine-wide unload.
+    Manager::Instance()->minUnloadAssetCounter = -1;
     ResourceLoadManager& loads = ResourceLoadManager::Instance();
     const platform::AssetType* text = &platform::AssetType::Of<TextAsset>();
     std::shared_ptr<TextAsset> item = loads.Load<TextAsset>(kItem);
     const std::shared_ptr<TextAsset> skill = loads.Load<TextAsset>(kSkill);
-    item->DestroyNow();
-    Manager::onResourcesUnloaded().Invoke({kItem, kSkill});
+    ASSERT_TRUE(item && skill);
+    std::unordered_set<std::string> reported;
+    const auto handle =
+        Manager::onResourcesUnloaded().Add([&reported](const auto& paths) { reported.insert(paths.begin(), paths.end()); });
+    loads.UnloadAsset(item);
+    item.reset();
+    ASSERT_TRUE(RunUntil([&reported] { return !reported.empty(); }, 1.0));
+    Manager::onResourcesUnloaded().Remove(handle);
+    EXPECT_EQ(reported, std::unordered_set<std::string>{kItem});
     EXPECT_EQ(ResourcePool::Entries(kItem), nullptr);
     ASSERT_NE(ResourcePool::Entries(kSkill), nullptr);
     EXPECT_EQ(ResourcePool::GetTargetTypeData(*ResourcePool::Entries(kSkill), text)->GetObject(), skill);
