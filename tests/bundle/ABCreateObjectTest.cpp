@@ -58,10 +58,12 @@ protected:
         m_mgr.m_dicSceneLoad[record->m_szScenePath] = record;
         m_mgr.m_szCurLoadScene = record->m_szScenePath;
         record->m_SceneTask->Proc_53(record->m_szScenePath, platform::AssetType::Of<platform::SceneAsset>(),
-                                     [record](const std::string&, const Bundle&) {
-                                         record->m_Async = platform::SceneManager::LoadSceneAsync(
+                                     [weak = std::weak_ptr(record)](const std::string&, const Bundle&) {
+                                         const auto loading = weak.lock();
+                                         if (!loading) return;
+                                         loading->m_Async = platform::SceneManager::LoadSceneAsync(
                                              "Battle", platform::LoadSceneMode::Additive);
-                                         record->m_Async->allowSceneActivation(false);
+                                         loading->m_Async->allowSceneActivation(false);
                                      });
     }
 
