@@ -21,6 +21,7 @@
 #include "startup/CInitState_Logo.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "update/ABUpdateManager.h"
+#include "bundle/ABLoadResource.h"
 #include "foundation/AppPath.h"
 #include "foundation/StartupSeams.h"
 
@@ -67,7 +68,10 @@ void CAppCore::Awake() {
     InitChannelAll();
 }
 
-void CAppCore::InitGameCompoent() { GetGameObject()->AddComponent<ABUpdateManager>(); }
+void CAppCore::InitGameCompoent() {
+    GetGameObject()->AddComponent<ABLoadResource>();
+    GetGameObject()->AddComponent<ABUpdateManager>();
+}
 
 void CAppCore::Start() {
     LogChannel("");

@@ -17,6 +17,9 @@
 #include "startup/CInitState_CheckVer.h"
 #include "startup/CoreFixture.h"
 #include "update/ABUpdateManager.h"
+#include "bundle/ABCreateObject.h"
+#include "bundle/ABLoadMgr.h"
+#include "bundle/ABLoadResource.h"
 
 namespace {
 
@@ -102,10 +105,20 @@ TEST_F(CoreFixture, ApplicationIdSetsChannelPayChannelAndLanguage) {
         // The update manager is attached to the core's own object at creation.
         ASSERT_NE(ABUpdateManager::Inst(), nullptr);
         EXPECT_EQ(ABUpdateManager::Inst()->GetGameObject(), core->GetGameObject());
+        // So are the bundle loader and the two components it brings.
+        ASSERT_NE(ABLoadResource::Inst(), nullptr);
+        EXPECT_EQ(ABLoadResource::Inst()->GetGameObject(), core->GetGameObject());
+        EXPECT_EQ(core->GetComponent<ABLoadMgr>(), ABLoadMgr::Inst());
+        EXPECT_EQ(core->GetComponent<ABCreateObject>(), ABCreateObject::Inst());
+        EXPECT_NE(ABLoadMgr::Inst(), nullptr);
+        EXPECT_NE(ABCreateObject::Inst(), nullptr);
         platform::Object::Destroy(core->GetGameObject());
         platform::Object::DestroyMarked();
         EXPECT_EQ(CAppCore::Inst(), nullptr);
         EXPECT_EQ(ABUpdateManager::Inst(), nullptr);
+        EXPECT_EQ(ABLoadResource::Inst(), nullptr);
+        EXPECT_EQ(ABLoadMgr::Inst(), nullptr);
+        EXPECT_EQ(ABCreateObject::Inst(), nullptr);
     }
 }
 

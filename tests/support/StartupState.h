@@ -5,6 +5,11 @@
 // Fixtures call it when they begin and when they end; they set what their
 // tests need afterwards.
 
+#include "bundle/ABCreateObject.h"
+#include "bundle/ABLoadMgr.h"
+#include "bundle/ABLoadResource.h"
+#include "bundle/ABLoadTask.h"
+#include "bundle/ABTools.h"
 #include "bundle/ShaderHelper.h"
 #include "channel/BaseChannel_HybridPre.h"
 #include "channel/CConfigSplit.h"
@@ -51,6 +56,9 @@ inline void ResetStartupState() {
     // Scene components: the registered instances are forgotten.
     CUISplash::_Destroy();
     CAppCore::_Destroy();
+    ABLoadResource::_Destroy();
+    ABLoadMgr::_Destroy();
+    ABCreateObject::_Destroy();
     // Static state of the layer.
     ChannelImp_ZUVEZ_HybridPre::ResetSdkState();
     ChannelImp_ZEVNA_HybridPre::ResetSdkState();
@@ -62,6 +70,8 @@ inline void ResetStartupState() {
     MNTBLAsyn::ClearAll();
     FontConfigManager::Clear();
     ShaderHelper::Reset();
+    ABLoadTask::_Manifest = nullptr;
+    ABTools::IsHash = false;
     platform::HotRuntime::ForgetMetadata();
     TCFC::SetAtuditMode(EM_AuditMode::Custom);
     TCFC::Set_EmIssuArea(EMIssuArea::Null);
