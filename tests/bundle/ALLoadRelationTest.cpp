@@ -1,7 +1,8 @@
 // ALLoadRelation: relation bundles (".pb", real bundle files) and plain
 // relation files (".txt") read into the same maps, the lookups, the
 // completion, and faulty texts and bundles reported by file while reading
-// goes on. ALBuildAssetNode's copies of its settings.
+// goes on; the sample's shipped relation files. ALBuildAssetNode's copies of
+// its settings.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "support/FileContents.h"
 #include "support/PathCaches.h"
 #include "support/TempDir.h"
+#include "update/ABZipExtract.h"
 
 namespace fs = std::filesystem;
 using platform::LogType;
@@ -299,6 +301,32 @@ TEST_F(ALLoadRelationTest, PlainRelationFolders) {
     Relation().Reset();
     EXPECT_EQ(Relation().HostCount(), 0u);
     EXPECT_EQ(Relation().DependCount(), 0u);
+}
+
+// The sample's shipped archive unpacked where the first install puts it: its
+// relation bundle and relation text describe the shipped bundles of 1.0.0.
+TEST_F(ALLoadRelationTest, TheSampleShipsItsRelationFiles) {
+    ABZipExtract zip(4096);
+    ASSERT_TRUE(zip.Open((fs::path(PREFLIGHT_SAMPLE_BUILD_DIR) / "client/StreamingAssets/ab_ad.zip").string(),
+                         (m_tmp.Path() / "persist").string()))
+        << zip.Error();
+    ABZipExtract::EStep step;
+    while ((step = zip.Next()) == ABZipExtract::EStep::File || step == ABZipExtract::EStep::Folder) {}
+    ASSERT_EQ(step, ABZipExtract::EStep::End) << zip.Error();
+
+    const auto login = ALHostRelation{"assets/res/ui/login/loginpanel.prefab", "login.ab", "KRN", "GameObject",
+                                      {"assets/res/ui/textures/banner.png.ab", "common.ab"}};
+    EXPECT_EQ(InitAndWatch(login.m_szTgtObject).calls, 1);
+    EXPECT_EQ(Relation().LoadCount(), 1u);
+    EXPECT_EQ(Relation().GetHostData(login.m_szTgtObject), login);
+    EXPECT_EQ(Relation().GetDependesData("scenes.ab"), std::vector<std::string>{"common.ab"});
+    EXPECT_FALSE(Relation().GetHostData("assets/res/tables/quest.txt"));  // new in 1.0.2
+    const std::size_t records = Relation().HostCount();
+    Relation().Reset();
+    ASSERT_TRUE(Relation().LoadRealRelation(""));
+    EXPECT_EQ(Relation().HostCount(), records);
+    EXPECT_EQ(Relation().GetHostData(login.m_szTgtObject), login);
+    EXPECT_EQ(m_log.Count(LogType::Error), 0);
 }
 
 TEST(ALBuildAssetNodeTest, ImportAndCopyTheSettings) {
