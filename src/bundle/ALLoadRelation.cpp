@@ -129,11 +129,12 @@ int ALLoadRelation::LoadPackageRelation() {
     // Every path is listed before the first is asked for: a loader that
     // answers at once (a cached bundle) must not see the count complete early.
     m_lstRelation = *files;
-    const FnLoadRelationBundle load = s_fnLoadBundle ? s_fnLoadBundle : FnLoadRelationBundle(LoadRelationBundleFromFile);
-    for (const std::string& path : *files)
-        load(path, platform::Guarded(m_life.Token(), [this](const std::string& p, std::shared_ptr<platform::AssetBundle> ab) {
-                 OnLoadRelationComplete(p, ab);
-             }));
+    const FnLoadRelationBundle load =
+        s_fnLoadBundle ? s_fnLoadBundle : FnLoadRelationBundle(LoadRelationBundleFromFile);
+    const auto answer = [this](const std::string& path, const std::shared_ptr<platform::AssetBundle>& bundle) {
+        OnLoadRelationComplete(path, bundle);
+    };
+    for (const std::string& path : *files) load(path, platform::Guarded(m_life.Token(), answer));
     return static_cast<int>(files->size());
 }
 
