@@ -41,6 +41,15 @@ constexpr const char* kBuildMapHelp =
     "version tree versioninfo.ab (labelled TEXT); --remote DIR gets the same files without the\n"
     "header. The same input always gives the same bytes.";
 
+constexpr const char* kRelationsHelp =
+    "DIR and MAP are those of the bundle build (see 'preflight-release bundle --help'). FILE gets one\n"
+    "record per asset: a JSON array of objects with m_szTgtObject (the asset's name in its bundle, its\n"
+    "project path in lower case), m_szHostObject (its bundle), m_szExportDir (NAME, empty when left\n"
+    "out), m_szAssetType (its asset type) and m_arrDepend (every bundle that bundle depends on,\n"
+    "directly or not, in name order). FILE ending in .txt is that text (UTF-8); FILE ending in .pb is a\n"
+    "relation bundle whose one asset is that text, without the offset header. The client reads .pb\n"
+    "files under ab_ad/AssetRelation and .txt files under ab_ad/AssetRelation_Android.";
+
 constexpr const char* kKeygenHelp =
     "DIR/code-key.pem is the private key (PEM PKCS#8, unencrypted, readable by its owner only): keep it\n"
     "out of the repository. DIR/code-key.pub is the raw public key as 64 hex digits; a release build\n"
@@ -84,6 +93,13 @@ const std::vector<Command>& Commands() {
          0,
          {"remote"},
          kBuildMapHelp},
+        {"relations", "relations --assets DIR --map MAP --out FILE [--export-dir NAME]",
+         "write the relation file of a bundle build: for each asset its bundle and that bundle's dependencies, "
+         "as a relation text (.txt) or a relation bundle (.pb)",
+         {"assets", "map", "out"},
+         0,
+         {"export-dir"},
+         kRelationsHelp},
         {"inspect", "inspect FILE",
          "list a bundle file's entries (type, codec, sizes, checksum) and a manifest's bundles and dependencies",
          {},
@@ -174,6 +190,9 @@ void Run(const std::string& name, Parsed& p, std::ostream& out) {
             BuildBundles({o["assets"], o["map"], o["out"], o["label"], o["remote"]}, progress);
         out << "bundle: " << summary.bundles << " bundle(s) of " << summary.assets << " asset(s) written to "
             << o["out"] << "\n";
+    } else if (name == "relations") {
+        const std::size_t records = WriteRelations({o["assets"], o["map"], o["out"], o["export-dir"]});
+        out << "relations: " << records << " record(s) written to " << o["out"] << "\n";
     } else if (name == "inspect") {
         InspectBundle(p.positionals[0], out);
     } else if (name == "keygen") {

@@ -121,6 +121,23 @@ struct BundleSummary {
 // asset, map line or bundles at fault.
 BundleSummary BuildBundles(const BundleOptions& options, const Progress& progress = {});
 
+// A relation build: the asset project and build map of a bundle build, the
+// relation file to write (".txt": the relation text; ".pb": a relation
+// bundle, without the offset header, whose one asset is that text) and the
+// export folder every record names.
+struct RelationOptions {
+    std::string assetsDir;
+    std::string mapPath;
+    std::string outPath;
+    std::string exportDir;
+};
+// Writes, for every asset of the bundle build, a record of its bundle and
+// all the bundles that bundle depends on (JSON array of objects with the
+// members m_szTgtObject, m_szHostObject, m_szExportDir, m_szAssetType,
+// m_arrDepend), in bundle and asset name order. Returns the number of
+// records. Throws for another extension and for what fails the bundle build.
+std::size_t WriteRelations(const RelationOptions& options);
+
 // Lists a bundle file's entries (and a manifest's bundles) to out; the file
 // may start with the offset header. Throws for a file that does not read.
 void InspectBundle(const std::string& path, std::ostream& out);
