@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bundle/ABLoadResource.h"
 #include "foundation/CResPath.h"
 #include "foundation/TCK.h"
 #include "foundation/XTFile.h"
@@ -18,16 +19,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 std::unique_ptr<ALLoadRelation> ALLoadRelation::m_Instance;
-ALLoadRelation::FnLoadRelationBundle ALLoadRelation::s_fnLoadBundle;
 
 namespace {
-
-// Read at once; the bundle is unloaded as soon as its text has been taken.
-void LoadRelationBundleFromFile(const std::string& path, const ALLoadRelation::OnRelationBundle& done) {
-    const std::shared_ptr<platform::AssetBundle> bundle = platform::AssetBundle::LoadFromFile(path);
-    done(path, bundle);
-    if (bundle) bundle->Unload(true);
-}
 
 // Every file ending in `extension` under root, "/"-separated, in name order
 // (so the first of two records for one target is always the same one).
@@ -92,7 +85,6 @@ ALLoadRelation& ALLoadRelation::GetInstance() {
 
 void ALLoadRelation::Destroy() { m_Instance.reset(); }
 
-void ALLoadRelation::SetLoadRelationBundle(FnLoadRelationBundle load) { s_fnLoadBundle = std::move(load); }
 
 void ALLoadRelation::Reset() {
     m_dicDependRelation.clear();
@@ -126,15 +118,22 @@ int ALLoadRelation::LoadPackageRelation() {
     }
     const std::optional<std::vector<std::string>> files = ListFiles(folder, ".pb");
     if (!files) return 0;
-    // Every path is listed before the first is asked for: a loader that
-    // answers at once (a cached bundle) must not see the count complete early.
+    ABLoadResource* loader = ABLoadResource::Inst();
+    if (!loader && !files->empty()) {
+        TCK::TERRO("LoadPackageRelation: there is no bundle loader (ABLoadResource) to read the relation bundles");
+        return 0;
+    }
+    // Every path is listed before the first is asked for: a bundle the loader
+    // already holds answers at once and must not see the count complete early.
     m_lstRelation = *files;
-    const FnLoadRelationBundle load =
-        s_fnLoadBundle ? s_fnLoadBundle : FnLoadRelationBundle(LoadRelationBundleFromFile);
-    const auto answer = [this](const std::string& path, const std::shared_ptr<platform::AssetBundle>& bundle) {
-        OnLoadRelationComplete(path, bundle);
-    };
-    for (const std::string& path : *files) load(path, platform::Guarded(m_life.Token(), answer));
+    for (const std::string& path : *files) {
+        loader->LoadElement(
+            path,
+            [this](const std::string& loaded, const std::shared_ptr<platform::AssetBundle>& bundle) {
+                OnLoadRelationComplete(loaded, bundle);
+            },
+            m_life.Token());
+    }
     return static_cast<int>(files->size());
 }
 
@@ -207,6 +206,8 @@ void ALLoadRelation::OnLoadRelationComplete(const std::string& _szAssetPath,
     } else {
         ParseRelation(text->text(), _szAssetPath);
     }
+    // The relation bundle is released at once and unloaded on the next frame.
+    if (_asset) ABLoadResource::Inst()->RemoveCache(_szAssetPath, 0.f);
     ++m_dwLoadCount;
     FinishWhenAllRead();
 }

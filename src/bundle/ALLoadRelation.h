@@ -43,21 +43,10 @@ struct ALHostRelation {
 class ALLoadRelation {
 public:
     using FnLoadRelationComplete = std::function<void(std::any _fnObject)>;
-    // One relation bundle: its path and the bundle, null when it failed to open.
-    using OnRelationBundle = std::function<void(const std::string& path, std::shared_ptr<platform::AssetBundle>)>;
-    // Asks the bundle loader for one relation bundle. `done` is called once
-    // with the bundle (now or in a later frame); the loader releases the
-    // bundle when `done` has returned.
-    using FnLoadRelationBundle = std::function<void(const std::string& path, OnRelationBundle done)>;
 
     static ALLoadRelation& GetInstance();
     // Forgets the instance; answers still on their way are dropped.
     static void Destroy();
-
-    // How relation bundles are read; an empty function restores the
-    // default, a synchronous read of the file that unloads the bundle once
-    // `done` has returned. The application core sets the bundle loader's.
-    static void SetLoadRelationBundle(FnLoadRelationBundle load);
 
     bool IsInit() const { return m_bInit; }
     void IsInit(bool bInit) { m_bInit = bInit; }
@@ -71,8 +60,10 @@ public:
     void Init(FnLoadRelationComplete _fnLoad);
     // Init, then waits a frame at a time until it has completed.
     platform::Routine CoInit();
-    // Asks the bundle loader for every ".pb" file under the relation folder
-    // and its sub-folders; returns their number (0 when the folder is missing).
+    // Asks the bundle loader (ABLoadResource) for every ".pb" file under the
+    // relation folder and its sub-folders; each answers in a later frame and
+    // is released as soon as it is read. Returns their number (0 when the
+    // folder is missing, or there is no bundle loader: an error).
     int LoadPackageRelation();
     // Reads every ".txt" file under szPath (empty: CResPath::GetRealRelationDir())
     // at once. False, with an error, for a missing folder or one without a
@@ -99,7 +90,6 @@ private:
     void FinishWhenAllRead();
 
     static std::unique_ptr<ALLoadRelation> m_Instance;
-    static FnLoadRelationBundle s_fnLoadBundle;
 
     std::map<std::string, std::vector<std::string>> m_dicDependRelation;
     std::map<std::string, ALHostRelation> m_dicHostRelation;

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bundle/ABLoadResource.h"
 #include "bundle/ALBuildAssetNode.h"
 #include "bundle/ALLoadRelation.h"
 #include "foundation/CResPath.h"
@@ -55,10 +57,11 @@ protected:
         platform::Application::SetPersistentDataPath(m_tmp / "persist");
         testsupport::ResetPathCaches();
         ALLoadRelation::Destroy();
+        // The bundle loader the application core carries reads the relation bundles.
+        platform::GameObject::Create("ABLoadResource")->AddComponent<ABLoadResource>();
     }
     ~ALLoadRelationTest() override {
         ALLoadRelation::Destroy();
-        ALLoadRelation::SetLoadRelationBundle({});
         platform::AssetBundle::UnloadAllAssetBundles(true);
         platform::Application::SetPersistentDataPath(m_persistent);
         testsupport::ResetPathCaches();
@@ -76,18 +79,27 @@ protected:
         testsupport::WriteBytes(PackageDir() / relative, bytes);
     }
 
-    // Init; the number of completions and whether the maps held `target`
-    // at the first one.
+    // Runs frames until `done` holds: the bundle loader opens files on the
+    // platform's worker threads, in real time (up to 10 seconds).
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) Frames(1, 0.0);
+        return done();
+    }
+
+    // Init, then frames until it has completed; the number of completions
+    // and whether the maps held `target` at the first one.
     struct Completion {
         int calls = 0;
         bool hadTarget = false;
     };
-    static Completion InitAndWatch(const std::string& target) {
+    Completion InitAndWatch(const std::string& target) {
         auto completion = std::make_shared<Completion>();
         Relation().Init([completion, target](std::any object) {
             EXPECT_FALSE(object.has_value());
             if (completion->calls++ == 0) completion->hadTarget = Relation().GetHostData(target).has_value();
         });
+        RunUntil([completion] { return completion->calls > 0; });
         return *completion;
     }
 
@@ -119,8 +131,8 @@ TEST_F(ALLoadRelationTest, BothFileKindsReadIntoTheSameMaps) {
     EXPECT_EQ(m_log.Count(LogType::Error), 0);
 }
 
-// The default loader answers at once: the completion must still wait for
-// the last bundle.
+// The completion waits for the last bundle, and each bundle read is
+// released at once: the loader unloads it on the next frame.
 TEST_F(ALLoadRelationTest, TwoBundlesCompleteOnceAfterTheSecondAndAreUnloaded) {
     WriteBundle("a.pb", Text({Record("assets/a.txt", "a.ab")}));
     WriteBundle("sub/b.pb", Text({Record("assets/b.txt", "b.ab")}));
@@ -129,6 +141,7 @@ TEST_F(ALLoadRelationTest, TwoBundlesCompleteOnceAfterTheSecondAndAreUnloaded) {
     EXPECT_TRUE(completion.hadTarget);
     EXPECT_TRUE(Relation().IsInit());
     EXPECT_EQ(Relation().LoadCount(), 2u);
+    Frames(1, 0.0);
     EXPECT_TRUE(platform::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
@@ -161,39 +174,38 @@ TEST_F(ALLoadRelationTest, NoRelationBundleCompletesAtOnce) {
 TEST_F(ALLoadRelationTest, CoInitEndsOnceTheBundlesAreRead) {
     WriteBundle("a.pb", Text({Record("assets/a.txt", "a.ab")}));
     platform::Routine routine = Relation().CoInit();
-    EXPECT_FALSE(routine.MoveNext());
+    EXPECT_TRUE(routine.MoveNext());  // the bundle opens in a later frame
+    EXPECT_TRUE(RunUntil([&routine] { return !routine.MoveNext(); }));
     EXPECT_TRUE(Relation().IsInit());
     EXPECT_TRUE(Relation().GetHostData("assets/a.txt"));
 }
 
-// A loader that answers in later frames, as the bundle loader does.
-TEST_F(ALLoadRelationTest, ALoaderThatAnswersLaterCompletesAfterItsLastAnswer) {
+// The bundle loader answers in later frames; answers that come after the
+// instance is gone are dropped and give their references back, so the
+// bundles are unloaded after the loader's delay.
+TEST_F(ALLoadRelationTest, BundlesAnswerInLaterFramesAndAnswersAfterDestroyAreDropped) {
     WriteBundle("a.pb", Text({Record("assets/a.txt", "a.ab")}));
     WriteBundle("b.pb", Text({Record("assets/b.txt", "b.ab")}));
-    std::vector<std::function<void()>> pending;
-    ALLoadRelation::SetLoadRelationBundle([&pending](const std::string& path, ALLoadRelation::OnRelationBundle done) {
-        pending.push_back([path, done] {
-            const auto bundle = platform::AssetBundle::LoadFromFile(path);
-            done(path, bundle);
-            bundle->Unload(true);
-        });
-    });
     int calls = 0;
     Relation().Init([&calls](std::any) { ++calls; });
-    ASSERT_EQ(pending.size(), 2u);
-    pending[0]();
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(Relation().IsInit());
-    pending[1]();
+    ASSERT_TRUE(RunUntil([&calls] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Relation().HostCount(), 2u);
+    const ABLoadResource& loader = *ABLoadResource::Inst();
+    Frames(1, 0.0);  // the bundles given back are unloaded: the next reads open them anew
+    ASSERT_TRUE(loader.DestroyCaches().empty());
 
-    // An answer that comes after the instance is gone is dropped.
     Relation().Init([&calls](std::any) { ++calls; });
     ALLoadRelation::Destroy();
-    pending[2]();
-    pending[3]();
+    ASSERT_TRUE(RunUntil([&loader] { return loader.LoadElements().empty(); }));
+    Frames(1, 6.0);  // past the loader's unload delay
+    Frames(1, 0.0);
     EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(loader.AssetCaches().empty());
+    EXPECT_TRUE(loader.DestroyCaches().empty());
+    EXPECT_TRUE(platform::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
 TEST_F(ALLoadRelationTest, TwoRecordsForOneTargetKeepTheFirst) {
@@ -275,7 +287,7 @@ TEST_F(ALLoadRelationTest, RelationBundlesWithoutTextAreReportedAndStillAnswer) 
         EXPECT_FALSE(Relation().GetHostData("assets/z.txt"));
         EXPECT_TRUE(m_log.Has(LogType::Error, c.error));
         EXPECT_TRUE(m_log.Has(LogType::Error, (PackageDir() / "bad.pb").generic_string()));
-        platform::AssetBundle::UnloadAllAssetBundles(true);
+        Frames(1, 0.0);  // the loader unloads what was read
     }
 }
 

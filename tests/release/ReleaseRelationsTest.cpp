@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -13,10 +14,14 @@
 
 #include "ExitCodes.h"
 #include "ReleaseTool.h"
+#include "bundle/ABLoadResource.h"
 #include "bundle/ALLoadRelation.h"
 #include "foundation/CResPath.h"
 #include "platform/Application.h"
 #include "platform/AssetBundle.h"
+#include "platform/GameObject.h"
+#include "platform/Player.h"
+#include "platform/Time.h"
 #include "support/ConsoleCapture.h"
 #include "support/PathCaches.h"
 #include "support/TempDirTest.h"
@@ -101,10 +106,17 @@ TEST_F(ReleaseRelationsTest, BothFileKindsReadBackIntoTheClientsMaps) {
          {"assets/res/ui/textures/atlas.png.ab", "common.ab"}},
         {"assets/res/ui/textures/atlas.png", "assets/res/ui/textures/atlas.png.ab", "KRN", "Texture2D", {}},
     };
+    // The client reads its relation bundles through the bundle loader the
+    // application core carries; they open on later frames.
+    platform::Player player(std::make_unique<platform::ManualClock>());
+    platform::GameObject::Create("ABLoadResource")->AddComponent<ABLoadResource>();
     ALLoadRelation& relation = ALLoadRelation::GetInstance();
     int calls = 0;
     relation.Init([&calls](std::any) { ++calls; });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls == 0 && std::chrono::steady_clock::now() < end) player.RunFrame();
     EXPECT_EQ(calls, 1);
+    player.RunFrame();  // the loader unloads the relation bundle it was given back
     EXPECT_EQ(relation.LoadCount(), 1u);
     EXPECT_EQ(relation.HostCount(), expected.size());
     EXPECT_EQ(Records(), expected);
