@@ -2,8 +2,11 @@
 # installs the Debian packages the build needs.
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
-# CI sets WERROR=ON so that a warning fails the build.
+# CI sets WERROR=ON so that a warning fails the build, and DEBUG_INFO=-g1
+# (line tables only: enough for backtraces and the sanitizers' reports, and
+# a shorter build on a small machine).
 WERROR ?= OFF
+DEBUG_INFO ?= -g
 
 .PHONY: deps demo test test-asan test-tsan bench fuzz soak build clean
 
@@ -11,7 +14,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPREFLIGHT_WERROR=$(WERROR)
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=$(DEBUG_INFO) -DPREFLIGHT_WERROR=$(WERROR)
 	cmake --build build/test -j $(JOBS)
 
 # Runs the start-up against the local server (see scripts/demo.sh; player
@@ -23,7 +26,7 @@ test: build
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPREFLIGHT_SANITIZE=ON -DPREFLIGHT_WERROR=$(WERROR)
+	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=$(DEBUG_INFO) -DPREFLIGHT_SANITIZE=ON -DPREFLIGHT_WERROR=$(WERROR)
 	cmake --build build/asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/asan --output-on-failure -j $(JOBS)
