@@ -54,6 +54,12 @@ public:
                        }},
                  typeid(T));
     }
+    // Registers component type T that has no fields of its own.
+    template <class T>
+    static void Register(std::string name) {
+        Register<T>(std::move(name), [](T&, const nlohmann::json&, AssetRefs&) {},
+                    [](const T&, nlohmann::json&, AssetRefs&) {});
+    }
     static void Register(Entry entry, std::type_index type);
 
     // The type of that name; null when none is registered.

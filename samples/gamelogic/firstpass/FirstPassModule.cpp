@@ -4,8 +4,6 @@
 // main module's screens name that build as the hot-update runtime loaded
 // it (the main module does not link this one).
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string>
 
 #include "platform/CodeAbi.h"
@@ -28,9 +26,7 @@ protected:
 };
 
 void RegisterTypes() {
-    platform::ComponentTypes::Register<FirstPassVersion>(
-        "FirstPassVersion", [](FirstPassVersion&, const nlohmann::json&, platform::AssetRefs&) {},
-        [](const FirstPassVersion&, nlohmann::json&, platform::AssetRefs&) {});
+    platform::ComponentTypes::Register<FirstPassVersion>("FirstPassVersion");
 }
 
 const char* const kNeededMetadata[] = {"HybridPre", "Runtime.CoreLib", nullptr};

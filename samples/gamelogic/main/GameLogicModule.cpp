@@ -4,8 +4,6 @@
 // logic's states 2 to 4 in the core, then "GameLogicHandOver", which ends
 // the core's state 1 so that the next frame enters the demo.
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "GameLogicStates.h"
 #include "platform/CodeAbi.h"
 #include "platform/Console.h"
@@ -53,15 +51,9 @@ protected:
 };
 
 // Neither component has fields of its own.
-template <class T>
-void RegisterPlain(const char* name) {
-    platform::ComponentTypes::Register<T>(name, [](T&, const nlohmann::json&, platform::AssetRefs&) {},
-                                          [](const T&, nlohmann::json&, platform::AssetRefs&) {});
-}
-
 void RegisterTypes() {
-    RegisterPlain<GameLogicStates>("GameLogicStates");
-    RegisterPlain<GameLogicHandOver>("GameLogicHandOver");
+    platform::ComponentTypes::Register<GameLogicStates>("GameLogicStates");
+    platform::ComponentTypes::Register<GameLogicHandOver>("GameLogicHandOver");
 }
 
 const char* const kNeededMetadata[] = {"HybridPre", "Runtime.CoreLib", nullptr};

@@ -22,9 +22,7 @@ void RegisterTypes() {
 #if defined(FIXTURE_THROWS)
     throw std::runtime_error("the fixture refuses to register");
 #else
-    platform::ComponentTypes::Register<FixtureComponent>(
-        FIXTURE_COMPONENT, [](FixtureComponent&, const nlohmann::json&, platform::AssetRefs&) {},
-        [](const FixtureComponent&, nlohmann::json&, platform::AssetRefs&) {});
+    platform::ComponentTypes::Register<FixtureComponent>(FIXTURE_COMPONENT);
 #endif
 }
 

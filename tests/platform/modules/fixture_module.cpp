@@ -20,7 +20,7 @@ public:
 #if defined(FIXTURE_THROWS)
     throw std::runtime_error("fixture refuses");
 #else
-    platform::ComponentTypes::Register<HotFixtureComponent>("HotFixtureComponent", {}, {});
+    platform::ComponentTypes::Register<HotFixtureComponent>("HotFixtureComponent");
 #endif
 }
 
