@@ -1,27 +1,16 @@
 #include "hotload/HybridBuildSettings.h"
 
-#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/StringUtil.h"
 #include "tables/CFileMiddle.h"
 
 namespace HybridBuildSettings {
 namespace {
 
-// Settings arrive as '|'-separated lists and a hex text.
-std::vector<std::string> SplitList(std::string_view list) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find('|', start), list.size());
-        if (end > start) names.emplace_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
+// The key setting arrives as 64 hex digits, the lists '|'-separated.
 std::array<std::uint8_t, 32> HexKey(std::string_view hex) {
     std::array<std::uint8_t, 32> key{};
     if (hex.size() != key.size() * 2) throw std::logic_error("the code public key must be 64 hex digits");
@@ -34,12 +23,12 @@ std::array<std::uint8_t, 32> HexKey(std::string_view hex) {
 }  // namespace
 
 std::span<const std::string> AotAssemblyNames() {
-    static const std::vector<std::string> names = SplitList(PREFLIGHT_AOT_ASSEMBLIES);
+    static const std::vector<std::string> names = strutil::Split(PREFLIGHT_AOT_ASSEMBLIES, '|', true);
     return names;
 }
 
 std::span<const std::string> HotAssemblyNames() {
-    static const std::vector<std::string> names = SplitList(PREFLIGHT_HOT_ASSEMBLIES);
+    static const std::vector<std::string> names = strutil::Split(PREFLIGHT_HOT_ASSEMBLIES, '|', true);
     return names;
 }
 
