@@ -107,26 +107,44 @@ void HybridInitSplit::LoadOver_Add() {
     if (StateCheck()) StateChange();
 }
 
-// Both loops walk a copy: when the last entry finishes at once, the next
-// passes run (and fill their lists) before the loop returns.
 void HybridInitSplit::LoadMetadataForAOTAssemblies(const std::vector<std::string>& names, bool bShift) {
+    LoadPass(names, EMDllInit::Metadata, bShift);
+}
+
+void HybridInitSplit::LoadHotAssembly(const std::vector<std::string>& names, bool bShift) {
+    LoadPass(names, EMDllInit::HotDll, bShift);
+}
+
+// The loop walks a copy: when the last entry finishes at once, the next
+// passes run (and fill their lists) before the loop returns.
+void HybridInitSplit::LoadPass(const std::vector<std::string>& names, EMDllInit kind, bool bShift) {
     const std::vector<std::string> entries = names;
     for (const std::string& entry : entries) {
         LoadBytesASync(
-            entry, [this, bShift](const std::string& path, const auto& bytes) { OnMetadataBytes(path, bytes, bShift); },
-            EMDllInit::Metadata, bShift);
+            entry,
+            [this, kind, bShift](const std::string& path, const std::optional<encoding::Bytes>& bytes) {
+                if (kind == EMDllInit::Metadata) OnMetadataBytes(path, bytes, bShift);
+                else OnHotDllBytes(path, bytes, bShift);
+            },
+            kind, bShift);
     }
     if (entries.empty()) LoadOver();
 }
 
-void HybridInitSplit::LoadHotAssembly(const std::vector<std::string>& names, bool bShift) {
-    const std::vector<std::string> entries = names;
-    for (const std::string& entry : entries) {
-        LoadBytesASync(
-            entry, [this, bShift](const std::string& path, const auto& bytes) { OnHotDllBytes(path, bytes, bShift); },
-            EMDllInit::HotDll, bShift);
+// The bytes of an entry that was found, logged under `line` and
+// unscrambled in the first passes; none (the entry counted as finished)
+// for one found nowhere.
+std::optional<encoding::Bytes> HybridInitSplit::Received(const std::string& path,
+                                                         const std::optional<encoding::Bytes>& bytes, bool bShift,
+                                                         const char* line) {
+    if (!bytes) {
+        LoadOver_Add();
+        return std::nullopt;
     }
-    if (entries.empty()) LoadOver();
+    LogInfo(line + path);
+    encoding::Bytes data = *bytes;
+    if (bShift) CFileMiddle::Decode_ShiftByte(data);
+    return data;
 }
 
 void HybridInitSplit::LoadBytesASync(const std::string& name, DGLoadBytes callback, EMDllInit kind, bool bShift) {
@@ -164,15 +182,10 @@ std::string HybridInitSplit::EntryOfPath(const std::string& path, const std::vec
 
 void HybridInitSplit::OnMetadataBytes(const std::string& path, const std::optional<encoding::Bytes>& bytes,
                                       bool bShift) {
-    if (!bytes) {
-        LoadOver_Add();
-        return;
-    }
-    LogInfo("LoadByteSuc Aot " + path);
-    encoding::Bytes data = *bytes;
-    if (bShift) CFileMiddle::Decode_ShiftByte(data);
+    const std::optional<encoding::Bytes> data = Received(path, bytes, bShift, "LoadByteSuc Aot ");
+    if (!data) return;
     const platform::LoadImageErrorCode code =
-        HotRuntime::LoadMetadataForAOTAssembly(data, platform::HomologousImageMode::Consistent);
+        HotRuntime::LoadMetadataForAOTAssembly(*data, platform::HomologousImageMode::Consistent);
     if (code != platform::LoadImageErrorCode::OK) {
         if (bShift) m_vReLoadDlls_AOT.push_back(EntryOfPath(path, m_vdownLoadDlls_AOT));
         LogInfo(std::string("LoadAOTError ") + BoolText(bShift) + " " + platform::ToString(code) + " " + path + " ");
@@ -182,15 +195,10 @@ void HybridInitSplit::OnMetadataBytes(const std::string& path, const std::option
 
 void HybridInitSplit::OnHotDllBytes(const std::string& path, const std::optional<encoding::Bytes>& bytes,
                                     bool bShift) {
-    if (!bytes) {
-        LoadOver_Add();
-        return;
-    }
-    LogInfo("LoadByteSuc Hot " + path);
-    encoding::Bytes data = *bytes;
-    if (bShift) CFileMiddle::Decode_ShiftByte(data);
+    const std::optional<encoding::Bytes> data = Received(path, bytes, bShift, "LoadByteSuc Hot ");
+    if (!data) return;
     try {
-        HotRuntime::LoadAssembly(data, path);
+        HotRuntime::LoadAssembly(*data, path);
     } catch (const platform::CodeModuleError& error) {
         if (bShift) m_vReLoadDlls_HOT.push_back(EntryOfPath(path, m_vdownLoadDlls_HOT));
         LogInfo(std::string("LoadHotError ") + BoolText(bShift) + " " + error.what() + " " + path);

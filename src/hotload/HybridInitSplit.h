@@ -68,6 +68,9 @@ public:
     int m_nReLoadDllCount_HOT() const { return static_cast<int>(m_vReLoadDlls_HOT.size()); }
 
 private:
+    void LoadPass(const std::vector<std::string>& names, EMDllInit kind, bool bShift);
+    std::optional<encoding::Bytes> Received(const std::string& path, const std::optional<encoding::Bytes>& bytes,
+                                            bool bShift, const char* line);
     void OnMetadataBytes(const std::string& path, const std::optional<encoding::Bytes>& bytes, bool bShift);
     void OnHotDllBytes(const std::string& path, const std::optional<encoding::Bytes>& bytes, bool bShift);
     // The first-pass entry whose published file `path` names.
