@@ -7,12 +7,8 @@
 // retry files plain, each downloaded module with its Ed25519 signature by
 // the build's development key.
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +19,7 @@
 #include "hotload/HybridBuildSettings.h"
 #include "platform/GameObject.h"
 #include "platform/HotRuntime.h"
+#include "support/CodeSigning.h"
 #include "support/FileContents.h"
 #include "support/StartupFixture.h"
 #include "tables/CFileMiddle.h"
@@ -46,17 +43,7 @@ inline Bytes ModuleBytes(const std::string& file) {
 
 // The Ed25519 signature of `message` by the build's development key.
 inline Bytes DevSignature(const Bytes& message) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(PREFLIGHT_DEV_CODE_KEY, "r"), std::fclose);
-    if (!file) return {};
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr),
-                                                            EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    Bytes signature(64);
-    std::size_t size = signature.size();
-    if (!key || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), signature.data(), &size, message.data(), message.size()) != 1)
-        return {};
-    return signature;
+    return testsupport::Sign(testsupport::ReadPrivateKey(PREFLIGHT_DEV_CODE_KEY).get(), message);
 }
 
 // "NAME.dll.bytes" of an assembly name.

@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "platform/GameObject.h"
 #include "platform/HotRuntime.h"
 #include "platform/Prefab.h"
+#include "support/CodeSigning.h"
 #include "support/FileContents.h"
 
 namespace platform::test {
@@ -139,30 +139,11 @@ TEST_F(HotRuntimeTest, AModuleThatDoesNotFitIsRefusedWithItsCause) {
 
 // Signatures of downloaded code: a fresh key pair signs, the raw public half verifies.
 TEST(CodeSignatureTest, OnlyTheExactBytesUnderTheRightKeyVerify) {
-    auto generate = [] {
-        EVP_PKEY* key = nullptr;
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                        EVP_PKEY_CTX_free);
-        EVP_PKEY_keygen_init(ctx.get());
-        EVP_PKEY_keygen(ctx.get(), &key);
-        return std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>(key, EVP_PKEY_free);
-    };
-    auto publicKey = [](EVP_PKEY* key) {
-        Bytes raw(kEd25519PublicKeySize);
-        std::size_t size = raw.size();
-        EVP_PKEY_get_raw_public_key(key, raw.data(), &size);
-        return raw;
-    };
-    const auto key = generate();
-    const auto otherKey = generate();
+    const auto key = testsupport::GenerateEd25519Key();
+    const auto otherKey = testsupport::GenerateEd25519Key();
     const Bytes message = ToBytes("module bytes as published");
-    Bytes signature(kEd25519SignatureSize);
-    {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        std::size_t size = signature.size();
-        ASSERT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()), 1);
-        ASSERT_EQ(EVP_DigestSign(ctx.get(), signature.data(), &size, message.data(), message.size()), 1);
-    }
+    const Bytes signature = testsupport::Sign(key.get(), message);
+    ASSERT_EQ(signature.size(), kEd25519SignatureSize);
     Bytes changedMessage = message;
     changedMessage[0] ^= 1;
     Bytes changedSignature = signature;
@@ -175,11 +156,11 @@ TEST(CodeSignatureTest, OnlyTheExactBytesUnderTheRightKeyVerify) {
         Bytes key;
         bool valid;
     } cases[] = {
-        {"as signed", message, signature, publicKey(key.get()), true},
-        {"message changed", changedMessage, signature, publicKey(key.get()), false},
-        {"signature changed", message, changedSignature, publicKey(key.get()), false},
-        {"short signature", message, shortSignature, publicKey(key.get()), false},
-        {"other key", message, signature, publicKey(otherKey.get()), false},
+        {"as signed", message, signature, testsupport::RawPublicKey(key.get()), true},
+        {"message changed", changedMessage, signature, testsupport::RawPublicKey(key.get()), false},
+        {"signature changed", message, changedSignature, testsupport::RawPublicKey(key.get()), false},
+        {"short signature", message, shortSignature, testsupport::RawPublicKey(key.get()), false},
+        {"other key", message, signature, testsupport::RawPublicKey(otherKey.get()), false},
         {"short key", message, signature, Bytes(31, 0), false},
     };
     for (const Case& c : cases) {

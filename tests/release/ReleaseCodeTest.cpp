@@ -20,6 +20,7 @@
 #include "hotload/HybridBuildSettings.h"
 #include "platform/CodeSignature.h"
 #include "platform/HotRuntime.h"
+#include "support/CodeSigning.h"
 #include "support/TempDirTest.h"
 #include "tables/CFileMiddle.h"
 
@@ -28,7 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testsupport::ReadBytes;
 using platform::CodeSignature;
 using platform::HotRuntime;
-using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using testsupport::PKey;
 
 namespace {
 
@@ -103,15 +104,11 @@ TEST_F(ReleaseCodeTest, KeygenWritesAPairWhosePrivateHalfSignsAndPublicHalfVerif
     for (const std::string& line : SecretLines("keys/code-key.pem"))
         EXPECT_EQ(m_out.str().find(line), std::string::npos);
 
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(pem.c_str(), "r"), BIO_free);
-    const PKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    const PKey key = testsupport::ReadPrivateKey(pem);
     ASSERT_TRUE(key);
     const Bytes message{'s', 'i', 'g', 'n', ' ', 'm', 'e'};
-    Bytes signature(platform::kEd25519SignatureSize);
-    std::size_t size = signature.size();
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    ASSERT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()), 1);
-    ASSERT_EQ(EVP_DigestSign(ctx.get(), signature.data(), &size, message.data(), message.size()), 1);
+    const Bytes signature = testsupport::Sign(key.get(), message);
+    ASSERT_EQ(signature.size(), platform::kEd25519SignatureSize);
     EXPECT_TRUE(CodeSignature::Verify(message, signature, PublicKey("keys/code-key.pub")));
 
     // A second pair is a different one.
