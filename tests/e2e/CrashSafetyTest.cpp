@@ -189,13 +189,9 @@ protected:
     // One run of the player, killed at `kill` (or at `killAfterMs` from its
     // start) when it gets that far.
     RunOutcome RunPlayer(const std::optional<KillPoint>& kill, std::optional<int> killAfterMs = std::nullopt) {
-        const std::string client = std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/client/";
-        testsupport::ChildProcess player(
-            PREFLIGHT_PLAYER_PROGRAM,
-            {"--home", m_tmp / "home", "--persistent", m_tmp / "persist", "--cache", m_tmp / "cache", "--settings",
-             m_tmp / "settings.json", "--data", client + "Data", "--streaming", m_tmp / "streaming", "--headless",
-             "--answer", "ok", "--language", "English", "--until", "hotstart", "--max-seconds", "60"},
-            m_tmp.Path() / "player.err");
+        testsupport::ChildProcess player(PREFLIGHT_PLAYER_PROGRAM,
+                                         PlayerArgs(m_tmp / "streaming", {"--until", "hotstart"}),
+                                         m_tmp.Path() / "player.err");
         const auto started = std::chrono::steady_clock::now();
         PhaseTracker tracker;
         RunOutcome outcome;

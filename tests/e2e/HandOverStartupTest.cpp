@@ -112,14 +112,9 @@ protected:
     // One headless run to the hand-over (the player's default point); its
     // output lines.
     std::vector<std::string> RunPlayer() {
-        const std::string client = std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/client/";
-        testsupport::ChildProcess player(
-            PREFLIGHT_PLAYER_PROGRAM,
-            {"--home", m_tmp / "home", "--persistent", m_tmp / "persist", "--cache", m_tmp / "cache", "--settings",
-             m_tmp / "settings.json", "--data", client + "Data", "--streaming",
-             (kSamples / "client" / "StreamingAssets").string(), "--headless", "--answer", "ok", "--language",
-             "English", "--max-seconds", "60"},
-            m_tmp.Path() / "player.err");
+        testsupport::ChildProcess player(PREFLIGHT_PLAYER_PROGRAM,
+                                         PlayerArgs((kSamples / "client" / "StreamingAssets").string()),
+                                         m_tmp.Path() / "player.err");
         std::vector<std::string> lines;
         while (const std::optional<std::string> line = player.ReadLine(kLineSeconds)) lines.push_back(*line);
         EXPECT_EQ(player.Wait(), 0) << testsupport::ReadText(m_tmp.Path() / "player.err");

@@ -327,6 +327,19 @@ protected:
 
     std::string Host() const override { return m_strHost; }
 
+    // The headless player on the test's folders and settings, with the
+    // package's shipped resources in `streaming`, answering OK and stopping
+    // after a minute at most; `extra` options follow.
+    std::vector<std::string> PlayerArgs(const std::string& streaming, const std::vector<std::string>& extra = {}) const {
+        const std::string client = std::string(PREFLIGHT_SOURCE_ROOT) + "samples/content/client/";
+        std::vector<std::string> args{"--home", m_tmp / "home", "--persistent", m_tmp / "persist", "--cache",
+                                      m_tmp / "cache", "--settings", m_tmp / "settings.json", "--data",
+                                      client + "Data", "--streaming", streaming, "--headless", "--answer", "ok",
+                                      "--language", "English", "--max-seconds", "60"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
     std::optional<testsupport::ChildProcess> m_devserver;
     std::string m_strHost;
 };
