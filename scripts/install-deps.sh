@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev openssl
   nlohmann-json3-dev libpugixml-dev libprotobuf-dev protobuf-compiler
   libcpp-httplib-dev libstb-dev liblz4-dev lz4
+  libfreetype-dev fonts-noto-cjk libsdl2-dev xvfb
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light curl unzip zip
   "$@"

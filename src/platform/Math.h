@@ -142,4 +142,20 @@ struct Color {
     friend constexpr bool operator==(Color, Color) = default;
 };
 
+// A rectangle in pixels, x and y from the bottom-left corner as the engine
+// counts (of a texture, or of the screen).
+struct Rect {
+    float x = 0.f;
+    float y = 0.f;
+    float width = 0.f;
+    float height = 0.f;
+
+    float xMin() const { return x; }
+    float yMin() const { return y; }
+    float xMax() const { return x + width; }
+    float yMax() const { return y + height; }
+
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 }  // namespace platform

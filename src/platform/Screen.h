@@ -1,9 +1,13 @@
 #pragma once
 // Screen: the engine's screen facts: the size in pixels (the game window on
-// the desktop) and the sleep time-out. The player sets the size; the
-// start-up keeps the screen from sleeping.
+// the desktop), the safe area (the part a notch or cut-out leaves free) and
+// the sleep time-out. The player sets the size and safe area; the start-up
+// keeps the screen from sleeping.
 
 #include <algorithm>
+#include <optional>
+
+#include "platform/Math.h"
 
 namespace platform {
 
@@ -23,6 +27,14 @@ public:
         s_nHeight = std::max(height, 1);
     }
 
+    // Pixels from the bottom-left corner; the whole screen unless a safe
+    // area was set.
+    static Rect safeArea() {
+        return s_safeArea.value_or(Rect{0.f, 0.f, static_cast<float>(s_nWidth), static_cast<float>(s_nHeight)});
+    }
+    // None: the whole screen again.
+    static void SetSafeArea(std::optional<Rect> area) { s_safeArea = area; }
+
     // Seconds without input before the device dims the screen, or one of
     // the SleepTimeout values; the device's own setting until changed.
     static int sleepTimeout() { return s_nSleepTimeout; }
@@ -31,6 +43,7 @@ public:
 private:
     static inline int s_nWidth = 1280;
     static inline int s_nHeight = 720;
+    static inline std::optional<Rect> s_safeArea;
     static inline int s_nSleepTimeout = SleepTimeout::SystemSetting;
 };
 

@@ -11,14 +11,6 @@
 
 namespace platform {
 
-// Pixels of a texture, x and y from its bottom-left corner as the engine counts.
-struct Rect {
-    float x = 0.f;
-    float y = 0.f;
-    float width = 0.f;
-    float height = 0.f;
-};
-
 class Sprite : public Asset {
 public:
     static constexpr const char* kTypeName = "Sprite";

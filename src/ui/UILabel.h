@@ -8,6 +8,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Event.h"
@@ -55,6 +56,9 @@ public:
     Settings EffectiveSettings() const;
 
     const std::string& Text() const { return m_strText; }
+    // The address of the link ("[url=ADDRESS]text[/url]" in the text) drawn
+    // under a point of the UI's world space; none where no link is.
+    std::optional<std::string> GetUrlAtPosition(platform::Vector3 worldPoint) const;
     // A text that differs from the label's raises TextChanged.
     void SetText(std::string text);
 
