@@ -165,8 +165,7 @@ std::optional<int> UIPanel::RenderQueueOf(const IUIEffect& effect) const {
 
 void UIPanel::Awake() {
     // One task for the whole run: it marks every frame as due for a pass.
-    static const platform::Player::FrameTasks::Handle s_due = platform::Player::AddFrameTask([] { g_bQueuesDue = true; });
-    (void)s_due;
+    [[maybe_unused]] static const auto s_due = platform::Player::AddFrameTask([] { g_bQueuesDue = true; });
     g_bQueuesDue = true;
 }
 
