@@ -6,6 +6,7 @@
 #include "splash/CUISplash.h"
 #include "startup/CEmptyStartGame.h"
 #include "startup/CGameStateSplit.h"
+#include "ui/UICamera.h"
 
 int RegisterStartupScenes(const CAppCoreSettings& settings) {
     const int first = platform::SceneManager::AddToBuild(kFirstSceneName, [](platform::Scene&) {
@@ -18,7 +19,10 @@ int RegisterStartupScenes(const CAppCoreSettings& settings) {
         core->AddComponent<CAppCore>(settings);
         core->AddComponent<CGameStateSplit>();
         CChannelGlobal_Split::Inst();
-        CUISplash::CreateScreen(nullptr);
+        CUISplash* splash = CUISplash::CreateScreen(nullptr);
+        // The camera of the start-up screen's UI, by which the portrait
+        // solution finds the usable area of the screen.
+        ui::UICamera::Create("UICamera", splash->GetGameObject()->Layer());
     });
     return first;
 }

@@ -54,6 +54,14 @@ void UIRoot::UpdateScale(bool updateAnchors) {
     if (updateAnchors) BroadcastUpdateAnchors();
 }
 
+void UIRoot::Refresh() {
+    UpdateScale();
+    const ScreenLayout layout{Screen::width(), Screen::height(), UIWidget::AnchorScreenRect()};
+    if (m_lastLayout == layout) return;
+    m_lastLayout = layout;
+    BroadcastUpdateAnchors();
+}
+
 void UIRoot::BroadcastUpdateAnchors() const {
     const platform::GameObject* object = GetGameObject();
     if (!object) return;

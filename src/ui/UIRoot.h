@@ -2,7 +2,11 @@
 // UIRoot: the top of a UI hierarchy. It scales its transform so that the
 // screen's height maps to its active height in virtual pixels, chosen by the
 // scaling style: flexible (the screen's pixels, within limits) or
-// constrained (the manual size, fitted by width and/or height).
+// constrained (the manual size, fitted by width and/or height). When the
+// screen's size or the rectangle screen anchors use changes, the widgets
+// below update their anchors.
+
+#include <optional>
 
 #include "platform/Screen.h"
 #include "ui/UIWidget.h"
@@ -42,10 +46,26 @@ public:
     virtual void UpdateScale(bool updateAnchors = true);
 
 protected:
-    void Start() override { UpdateScale(); }
-    void Update() override { UpdateScale(); }
+    void Start() override { Refresh(); }
+    void Update() override { Refresh(); }
     // Tells every widget below the root to update its anchors.
     void BroadcastUpdateAnchors() const;
+
+private:
+    // What screen anchors depend on: the screen's size and the rectangle they use.
+    struct ScreenLayout {
+        int width = 0;
+        int height = 0;
+        platform::Rect anchorRect;
+
+        friend bool operator==(const ScreenLayout&, const ScreenLayout&) = default;
+    };
+
+    // Updates the scale, and the anchors below once the screen layout
+    // changed (and on the first call).
+    void Refresh();
+
+    std::optional<ScreenLayout> m_lastLayout;
 };
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Screen.h"
+#include "ui/UICamera.h"
 #include "ui/UIPanel.h"
 
 namespace ui {
@@ -15,6 +17,18 @@ Bounds BoxIn(const UIWidget& widget, const platform::Transform* space) {
     if (space) return widget.CalculateBounds(space);
     const auto corners = widget.worldCorners();
     return Bounds::Around(corners.data(), static_cast<int>(corners.size()));
+}
+
+// The anchor screen rectangle as the UI on `layer` sees it, in `space`
+// (world space without one).
+Bounds ScreenBoxIn(int layer, const platform::Transform* space) {
+    const platform::Rect rect = UIWidget::AnchorScreenRect();
+    platform::Vector3 corners[2] = {UICamera::ScreenToWorldPoint(layer, {rect.xMin(), rect.yMin(), 0.f}),
+                                    UICamera::ScreenToWorldPoint(layer, {rect.xMax(), rect.yMax(), 0.f})};
+    if (space) {
+        for (platform::Vector3& corner : corners) corner = space->InverseTransformPoint(corner);
+    }
+    return Bounds::Around(corners, 2);
 }
 }  // namespace
 
@@ -30,8 +44,22 @@ Bounds Bounds::Around(const platform::Vector3* points, int count) {
 
 void UIWidget::AnchorPoint::Set(UIWidget* widget, float fRelative, int nAbsolute) {
     target = widget ? std::static_pointer_cast<UIWidget>(widget->shared_from_this()) : std::weak_ptr<UIWidget>();
+    screen = false;
     relative = fRelative;
     absolute = nAbsolute;
+}
+
+void UIWidget::AnchorPoint::SetToScreen(float fRelative, int nAbsolute) {
+    target.reset();
+    screen = true;
+    relative = fRelative;
+    absolute = nAbsolute;
+}
+
+platform::Rect UIWidget::AnchorScreenRect() {
+    using platform::Screen;
+    if (s_bAnchorShrink) return Screen::safeArea();
+    return {0.f, 0.f, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
 }
 
 void UIWidget::SetWidth(int width) { m_nWidth = std::max(width, kMinSize); }
@@ -94,10 +122,11 @@ void UIWidget::UpdateAnchors() {
     const Bounds own = BoxIn(*this, parent);
     float edges[4] = {own.min.x, own.max.x, own.min.y, own.max.y};  // left, right, bottom, top
     const AnchorPoint* anchors[4] = {&leftAnchor, &rightAnchor, &bottomAnchor, &topAnchor};
+    const int layer = GetGameObject()->Layer();
     for (int i = 0; i < 4; ++i) {
         const std::shared_ptr<UIWidget> target = anchors[i]->target.lock();
-        if (!target || target.get() == this) continue;
-        const Bounds box = BoxIn(*target, parent);
+        if (!anchors[i]->screen && (!target || target.get() == this)) continue;
+        const Bounds box = anchors[i]->screen ? ScreenBoxIn(layer, parent) : BoxIn(*target, parent);
         const bool horizontal = i < 2;
         const float from = horizontal ? box.min.x : box.min.y;
         const float to = horizontal ? box.max.x : box.max.y;

@@ -48,16 +48,27 @@ struct Bounds {
 
 class UIWidget : public platform::Component {
 public:
-    // An edge anchored to another widget's edge: the edge lies at `relative`
-    // (0 = the target's left/bottom, 1 = its right/top) plus `absolute` pixels.
+    // An edge anchored to another widget's edge, or to the screen's: the
+    // edge lies at `relative` (0 = the target's left/bottom, 1 = its
+    // right/top) plus `absolute` pixels of the widget's parent.
     struct AnchorPoint {
         std::weak_ptr<UIWidget> target;
+        // Anchored to the screen rectangle (see AnchorScreenRect) instead of a widget.
+        bool screen = false;
         float relative = 0.f;
         int absolute = 0;
 
-        bool IsSet() const { return !target.expired(); }
+        bool IsSet() const { return screen || !target.expired(); }
         void Set(UIWidget* widget, float fRelative, int nAbsolute);
+        void SetToScreen(float fRelative, int nAbsolute);
     };
+
+    // The anchor shrink for screens with cut-outs: while on, screen anchors
+    // use the screen's safe area instead of the whole screen. Off at start.
+    static bool AnchorShrink() { return s_bAnchorShrink; }
+    static void SetAnchorShrink(bool shrink) { s_bAnchorShrink = shrink; }
+    // The rectangle screen anchors use, in pixels from the bottom-left.
+    static platform::Rect AnchorScreenRect();
 
     Role role() const { return m_role; }
     void SetRole(Role role) { m_role = role; }
@@ -120,6 +131,8 @@ private:
     Pivot m_pivot = Pivot::Center;
     platform::Color m_color = platform::Color::White();
     std::weak_ptr<platform::Component> m_moveGroup;
+
+    static inline bool s_bAnchorShrink = false;
 };
 
 }  // namespace ui
