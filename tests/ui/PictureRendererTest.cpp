@@ -137,9 +137,12 @@ TEST_F(PictureRendererTest, LabelInAClippedPanelIsCutAtTheClipRectangle) {
     EXPECT_GT(CountLit(frame, -40, -10, -36, 30), 0);  // drawn up to both cut edges
     EXPECT_GT(CountLit(frame, 76, -10, 80, 30), 0);
 
-    panel->clipping = UIPanel::Clipping::None;  // the same label unclipped reaches further
-    const Frame whole = Draw();
-    EXPECT_GT(CountLit(whole, -200, -100, -40, 100), 0);
+    // The same label unclipped reaches further; a panel that only constrains does not clip.
+    for (const auto clipping : {UIPanel::Clipping::None, UIPanel::Clipping::ConstrainButDontClip}) {
+        SCOPED_TRACE(static_cast<int>(clipping));
+        panel->clipping = clipping;
+        EXPECT_GT(CountLit(Draw(), -200, -100, -40, 100), 0);
+    }
 }
 
 TEST_F(PictureRendererTest, DrawOrderFollowsPanelsThenDepths) {
