@@ -274,6 +274,13 @@ Rgba ToBytes(Color c) {
 // Source-over: `alpha` (0-255) of `src` over the pixel at `dst`.
 inline void Blend(std::uint8_t* dst, Rgba src, unsigned alpha) {
     if (alpha == 0) return;
+    if (alpha == 255) {
+        dst[0] = src.r;
+        dst[1] = src.g;
+        dst[2] = src.b;
+        dst[3] = 255;
+        return;
+    }
     const unsigned keep = 255u - alpha;
     dst[0] = static_cast<std::uint8_t>((src.r * alpha + dst[0] * keep + 127u) / 255u);
     dst[1] = static_cast<std::uint8_t>((src.g * alpha + dst[1] * keep + 127u) / 255u);
@@ -389,7 +396,11 @@ void DrawText(Frame& frame, const DrawItem& item) {
 }
 
 void Raster(Frame& frame, const std::vector<DrawItem>& items) {
-    for (std::size_t i = 3; i < frame.rgba.size(); i += 4) frame.rgba[i] = 255;  // opaque black behind everything
+    // Opaque black behind everything.
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
+        frame.rgba[i] = frame.rgba[i + 1] = frame.rgba[i + 2] = 0;
+        frame.rgba[i + 3] = 255;
+    }
     for (const DrawItem& item : items) {
         switch (item.kind) {
             case ItemKind::Fill: DrawFill(frame, item); break;
@@ -413,7 +424,9 @@ struct PictureRenderer::State {
     std::vector<DrawItem> Collect() { return Collector(UIProjection{}, fonts, layouts).Collect(); }
 
     void Draw(Frame& frame, std::vector<DrawItem> items) {
-        frame.Resize(platform::Screen::width(), platform::Screen::height());
+        if (frame.width != platform::Screen::width() || frame.height != platform::Screen::height()) {
+            frame.Resize(platform::Screen::width(), platform::Screen::height());
+        }
         Raster(frame, items);
         drawn = std::move(items);
         hasDrawn = true;
