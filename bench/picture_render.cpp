@@ -4,6 +4,8 @@
 // a plain fill of the same frame and stb's PNG encoding of it.
 
 #include <benchmark/benchmark.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <algorithm>

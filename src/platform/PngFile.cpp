@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+// Kept inside this file: programs that link the platform may build their own copy.
+#define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
