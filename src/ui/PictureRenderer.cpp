@@ -9,6 +9,7 @@
 
 #include "platform/FontFace.h"
 #include "platform/Object.h"
+#include "platform/Renderer.h"
 #include "platform/Sprite.h"
 #include "ui/TextLayout.h"
 #include "ui/UIButton.h"
@@ -29,6 +30,8 @@ using platform::Vector3;
 
 // A progress bar's track shows its colour at this share of its alpha.
 constexpr float kTrackAlpha = 0.3f;
+// The material vector through which a clipping panel cuts an effect.
+constexpr const char* kClipVector = "_Area2";
 
 // Screen pixels, from the bottom-left corner.
 struct ClipRect {
@@ -49,10 +52,12 @@ struct Quad {
     friend bool operator==(const Quad&, const Quad&) = default;
 };
 
-// Where an item sits in the draw order. Panels by (depth, hierarchy order),
-// then the panel's widgets by (depth, hierarchy order), then the item's part
-// of its widget.
+// Where an item sits in the draw order: by the render queue its panel gave
+// it (or its material's, for an effect's renderer); within one queue by
+// panel (depth, hierarchy order), then the panel's widgets by (depth,
+// hierarchy order), then the item's part of its widget.
 struct SortKey {
+    int queue = 0;
     int panelDepth = INT_MIN;
     int panelOrder = -1;
     int depth = 0;
@@ -133,8 +138,13 @@ public:
     }
 
     std::vector<DrawItem> Collect() {
+        // The queues follow the tree as it is now, not as it was at the
+        // frame's last pass.
+        UIPanel::AssignRenderQueues();
         const std::vector<UIWidget*> widgets = platform::Object::FindObjectsOfType<UIWidget>();
         for (std::size_t i = 0; i < widgets.size(); ++i) Add(*widgets[i], static_cast<int>(i));
+        const std::vector<platform::Renderer*> renderers = platform::Object::FindObjectsOfType<platform::Renderer>();
+        for (std::size_t i = 0; i < renderers.size(); ++i) AddRenderer(*renderers[i], static_cast<int>(i));
         std::stable_sort(m_items.begin(), m_items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
         m_oldLayouts = std::move(m_newLayouts);
         return std::move(m_items);
@@ -171,12 +181,14 @@ private:
     }
 
     void Add(const UIWidget& widget, int order) {
-        const PanelInfo& panel = Panel(widget.panel());
+        UIPanel* owner = widget.panel();
+        const PanelInfo& panel = Panel(owner);
         Color color = widget.color();
         color.a *= panel.alpha;
         if (color.a <= 0.f) return;
         DrawItem item;
-        item.key = {panel.depth, panel.order, widget.depth(), order, 0};
+        const int queue = owner ? owner->RenderQueueOf(widget).value_or(0) : 0;
+        item.key = {queue, panel.depth, panel.order, widget.depth(), order, 0};
         item.quad = QuadOf(m_projection, widget.worldCorners());
         item.color = color;
         item.clip = panel.clip;
@@ -200,6 +212,30 @@ private:
         } else if (dynamic_cast<const UIButton*>(&widget)) {
             m_items.push_back(std::move(item));
         }
+    }
+
+    // An effect's renderer: its quad in its material's colour and texture,
+    // in the material's queue, clipped only by the material's "_Area2"
+    // rectangle (left, bottom, right, top in world units) as the effect
+    // shaders clip.
+    void AddRenderer(const platform::Renderer& renderer, int order) {
+        const std::shared_ptr<platform::Material> material = renderer.sharedMaterial();
+        if (!renderer.IsActiveAndEnabled() || !material || material->color().a <= 0.f) return;
+        const PanelInfo& panel = Panel(UIPanel::Find(renderer.GetGameObject()));
+        DrawItem item;
+        item.key = {material->renderQueue(), panel.depth, panel.order, INT_MAX, order, 0};
+        item.quad = QuadOf(m_projection, renderer.worldCorners());
+        item.color = material->color();
+        if (material->HasVector(kClipVector)) {
+            const platform::Vector4 area = material->GetVector(kClipVector);
+            const Vector2 min = ToScreen(m_projection, {area.x, area.y, 0.f});
+            const Vector2 max = ToScreen(m_projection, {area.z, area.w, 0.f});
+            item.clip = {min.x, min.y, max.x, max.y};
+        }
+        if (const std::shared_ptr<platform::Texture2D> image = material->mainTexture()) {
+            SetTexture(item, *image, {0.f, 0.f, static_cast<float>(image->width()), static_cast<float>(image->height())});
+        }
+        m_items.push_back(std::move(item));
     }
 
     static void SetTexture(DrawItem& item, const platform::Texture2D& image, platform::Rect source) {
