@@ -13,6 +13,7 @@
 #include "platform/DesktopAndroidHost.h"
 #include "platform/Player.h"
 #include "platform/Scene.h"
+#include "platform/Screen.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Time.h"
 #include "splash/CUIMsgBox_Static.h"
@@ -119,6 +120,8 @@ void PlayerSession::SetApplicationFacts() const {
     Application::SetTemporaryCachePath(m_options.cachePath);
     Application::SetInternetReachability(m_options.network);
     Application::ClearQuitRequest();
+    platform::Screen::SetSize(m_options.screenWidth, m_options.screenHeight);
+    platform::Screen::SetSafeArea(m_options.safeArea);
     platform::SetSystemLanguage(m_options.language);
 }
 
