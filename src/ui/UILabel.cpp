@@ -1,11 +1,21 @@
 #include "ui/UILabel.h"
 
+#include "platform/FontFace.h"
+#include "ui/TextLayout.h"
+
 namespace ui {
 
 void UILabel::SetText(std::string text) {
     if (text == m_strText) return;
     m_strText = std::move(text);
     TextChanged().Invoke(*this);
+}
+
+std::optional<std::string> UILabel::GetUrlAtPosition(platform::Vector3 worldPoint) const {
+    const platform::Transform* transform = GetTransform();
+    if (!transform) return std::nullopt;
+    const platform::Vector3 local = transform->InverseTransformPoint(worldPoint);
+    return TextLayout::ForLabel(*this, platform::FontLibrary::Shared()).UrlAt(local.x, local.y);
 }
 
 platform::Event<const UILabel&>& UILabel::TextChanged() {

@@ -57,7 +57,8 @@ public:
 
     const std::string& Text() const { return m_strText; }
     // The address of the link ("[url=ADDRESS]text[/url]" in the text) drawn
-    // under a point of the UI's world space; none where no link is.
+    // under a point of the UI's world space; none where no link is. Lays the
+    // text out with the shared font library (the default font folder).
     std::optional<std::string> GetUrlAtPosition(platform::Vector3 worldPoint) const;
     // A text that differs from the label's raises TextChanged.
     void SetText(std::string text);
