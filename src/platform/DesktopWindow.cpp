@@ -91,6 +91,9 @@ DesktopWindow::DesktopWindow(int width, int height, const std::string& title) : 
 DesktopWindow::~DesktopWindow() {
     SDL_DestroyWindow(m_state->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also ends what SDL started beside the video (its
+    // desktop-bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 int DesktopWindow::width() const { return m_state->width; }
