@@ -56,6 +56,61 @@ double ParseSeconds(const std::string& text) {
     return seconds;
 }
 
+// A whole number in [minimum, maximum] made of digits only.
+std::optional<int> ParseCount(std::string_view text, int minimum, int maximum) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || ec != std::errc{} || ptr != end || value < minimum || value > maximum) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+ScreenSize ParseScreen(const std::string& text) {
+    const std::vector<std::string> parts = strutil::Split(text, 'x', false);
+    const auto width = parts.size() == 2 ? ParseCount(parts[0], 1, kMaxScreenSide) : std::nullopt;
+    const auto height = parts.size() == 2 ? ParseCount(parts[1], 1, kMaxScreenSide) : std::nullopt;
+    if (!width || !height) {
+        throw UsageError("--screen needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxScreenSide) +
+                         ", got '" + text + "'");
+    }
+    return {*width, *height};
+}
+
+struct Insets {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::string text;
+};
+
+Insets ParseInsets(const std::string& text) {
+    const std::vector<std::string> parts = strutil::Split(text, ',', false);
+    std::vector<int> values;
+    for (const std::string& part : parts) {
+        if (const auto value = ParseCount(part, 0, kMaxScreenSide)) values.push_back(*value);
+    }
+    if (parts.size() != 4 || values.size() != 4) {
+        throw UsageError("--safe-area needs LEFT,TOP,RIGHT,BOTTOM insets in pixels, got '" + text + "'");
+    }
+    return {values[0], values[1], values[2], values[3], text};
+}
+
+// The part of the screen the insets leave, from the bottom-left corner.
+platform::Rect SafeArea(const Insets& insets, int width, int height) {
+    if (insets.left + insets.right >= width || insets.top + insets.bottom >= height) {
+        throw UsageError("--safe-area '" + insets.text + "' leaves nothing of the " + std::to_string(width) + "x" +
+                         std::to_string(height) + " screen");
+    }
+    return {static_cast<float>(insets.left), static_cast<float>(insets.bottom),
+            static_cast<float>(width - insets.left - insets.right),
+            static_cast<float>(height - insets.top - insets.bottom)};
+}
+
 platform::SystemLanguage ParseLanguage(const std::string& text) {
     const auto language = platform::ParseSystemLanguage(text);
     if (!language) throw UsageError("--language needs a language name such as English or ChineseSimplified, got '" + text + "'");
@@ -111,6 +166,7 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const Pla
     std::optional<std::string> home, persistent, cache;
     std::optional<platform::SystemLanguage> language;
     std::optional<std::string> data, streaming;
+    std::optional<Insets> insets;
     bool answerGiven = false;
 
     for (cli::ArgumentReader arg(args); arg.Next();) {
@@ -140,6 +196,17 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const Pla
         } else if (name == "--headless") {
             arg.NoValue();
             options.headless = true;
+        } else if (name == "--screen") {
+            const ScreenSize size = ParseScreen(arg.Value());
+            options.screenWidth = size.width;
+            options.screenHeight = size.height;
+        } else if (name == "--safe-area") {
+            insets = ParseInsets(arg.Value());
+        } else if (name == "--screenshot") {
+            options.screenshotDir = NonEmpty(name, arg.Value());
+        } else if (name == "--window") {
+            arg.NoValue();
+            options.window = true;
         } else if (name == "--until") {
             options.until = ParseUntil(arg.Value());
         } else if (name == "--max-seconds") {
@@ -151,6 +218,8 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& args, const Pla
         }
     }
     if (options.help) return options;
+
+    if (insets) options.safeArea = SafeArea(*insets, options.screenWidth, options.screenHeight);
 
     options.dataPath = data ? *data : DefaultFolder("--data", defaults.dataPath);
     options.streamingPath = streaming ? *streaming : DefaultFolder("--streaming", defaults.streamingPath);
@@ -171,7 +240,8 @@ std::string UsageText() {
 Runs the client's start-up on this machine: the first scene, the splash
 scene with the application core, the channel SDK through a desktop host,
 the splash, the network wait, the address lookup, the review-mode file and
-the states after them, drawing the start-up screen in the terminal.
+the states after them, drawing the start-up screen in the terminal (or as
+a picture in a window, see --window).
 
 Folders:
   --data DIR          the application's data folder (default: the sample
@@ -201,6 +271,25 @@ The application:
                       first set: zh_* is ChineseSimplified, anything
                       else English)
 
+The screen:
+  --screen WxH        the screen's size in pixels (default: 1280x720)
+  --safe-area L,T,R,B the part of the screen a notch or cut-out leaves
+                      free, as insets in pixels from the left, top, right
+                      and bottom edges; they must leave part of the screen
+                      (default: the whole screen)
+  --window            show the screen as a picture in a window of its size
+                      instead of drawing it in the terminal: a click
+                      presses what lies under it, the keys below work in
+                      the window too, and closing it quits like q
+  --screenshot DIR    write a PNG picture of the screen into DIR (made when
+                      missing) whenever the core's state, the loading bar's
+                      title or the dialog changes (not for progress alone):
+                      NNNN-stateS.png, NNNN counting from 0001 in order and S
+                      the core's state number ("starting" before the core
+                      runs), with "-dialog" before .png while a dialog shows,
+                      e.g. 0001-starting.png, 0002-state0.png,
+                      0003-state0-dialog.png
+
 The run:
   --answer MODE       ok or cancel: press that button of each dialog as it
                       appears; cancel presses the close button of a dialog
@@ -218,7 +307,7 @@ The run:
   --help              show this text
 
 Keys (when drawing): 1-9 press the numbered button, x presses the dialog's
-close button (drawn as [x]), q quits.
+close button (drawn as [x]; Escape too in the window), q quits.
 
 A dialog answered automatically three times with the same button ends the
 run when it comes back (exit 5).

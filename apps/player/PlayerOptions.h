@@ -1,7 +1,8 @@
 #pragma once
 // The desktop player's command line: what a run uses (the four application
 // folders, the application id, the settings file, reachability, how dialogs
-// are answered, output mode, where the run stops) and its parser.
+// are answered, output mode, the screen and its pictures, where the run
+// stops) and its parser.
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "CommandLine.h"
 #include "platform/Application.h"
+#include "platform/Math.h"
 #include "platform/SystemLanguage.h"
 
 namespace player {
@@ -22,6 +24,10 @@ using UsageError = cli::UsageError;
 // How a dialog is answered: by pressing its OK or Cancel button at once, or
 // by the user's keys.
 enum class AnswerMode { Ok, Cancel, Ask };
+
+// The longest side of a screen --screen accepts: a frame of it is at most
+// 256 MiB.
+inline constexpr int kMaxScreenSide = 8192;
 
 // Where a run stops with success.
 enum class UntilPoint { State1, HotStart, Handover };
@@ -37,6 +43,14 @@ struct PlayerOptions {
     platform::NetworkReachability network = platform::NetworkReachability::ReachableViaLocalAreaNetwork;
     AnswerMode answer = AnswerMode::Ask;
     bool headless = false;
+    // The screen's size in pixels and its safe area (none: the whole screen).
+    int screenWidth = 1280;
+    int screenHeight = 720;
+    std::optional<platform::Rect> safeArea;
+    // Where a picture of each new screen is written; none: no pictures.
+    std::optional<std::string> screenshotDir;
+    // The screen is shown in a window of its size, which takes clicks and keys.
+    bool window = false;
     // By default a run stops when the game logic has taken over.
     UntilPoint until = UntilPoint::Handover;
     std::optional<double> maxSeconds;

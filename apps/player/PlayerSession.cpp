@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "PictureScreen.h"
 #include "PlayerSettings.h"
 #include "korrin/Singleton.h"
 #include "platform/Application.h"
@@ -13,6 +14,7 @@
 #include "platform/DesktopAndroidHost.h"
 #include "platform/Player.h"
 #include "platform/Scene.h"
+#include "platform/Screen.h"
 #include "platform/SystemLanguage.h"
 #include "platform/Time.h"
 #include "splash/CUIMsgBox_Static.h"
@@ -119,6 +121,8 @@ void PlayerSession::SetApplicationFacts() const {
     Application::SetTemporaryCachePath(m_options.cachePath);
     Application::SetInternetReachability(m_options.network);
     Application::ClearQuitRequest();
+    platform::Screen::SetSize(m_options.screenWidth, m_options.screenHeight);
+    platform::Screen::SetSafeArea(m_options.safeArea);
     platform::SetSystemLanguage(m_options.language);
 }
 
@@ -167,6 +171,10 @@ int PlayerSession::Run() {
     FollowTitles();
     const bool readKeys = m_options.answer == AnswerMode::Ask;
     m_terminal = std::make_unique<Terminal>(readKeys, m_out);
+    if (m_options.window || m_options.screenshotDir) {
+        m_picture = std::make_unique<PictureScreen>(PictureScreen::Settings{
+            m_options.screenWidth, m_options.screenHeight, m_options.screenshotDir, m_options.window, "Preflight player"});
+    }
     g_interrupted = 0;
     const auto previousInterrupt = std::signal(SIGINT, OnInterrupt);
     const auto previousTerminate = std::signal(SIGTERM, OnInterrupt);
@@ -200,6 +208,7 @@ int PlayerSession::Run() {
     // The asset package's singletons end through their own teardown before
     // the player destroys the scenes that hold them.
     Korrin::Common::Singletons::DestroyAll();
+    m_picture.reset();
     m_terminal.reset();
     m_out << EventPrinter::End(end->exitCode, end->reason) << std::endl;
     if (!m_strConsoleLogPath.empty()) m_err << "console messages: " << m_strConsoleLogPath << "\n";
@@ -222,9 +231,14 @@ std::optional<EM_GameState> PlayerSession::CoreState() const {
 void PlayerSession::Observe() {
     const ui::ScreenState screen = ui::TextScreen::Capture();
     for (const std::string& line : m_printer.Step(screen, CoreState(), std::exchange(m_titlesSet, {}))) Emit(line);
-    if (!m_options.headless) DrawScreen(screen);
+    if (!m_options.headless && !m_options.window) DrawScreen(screen);
+    std::vector<char> windowKeys;
+    if (m_picture) {
+        const std::optional<EM_GameState> state = CoreState();
+        windowKeys = m_picture->Step(screen, state ? std::optional(static_cast<int>(*state)) : std::nullopt);
+    }
     AnswerDialog(screen);
-    HandleKeys();
+    HandleKeys(windowKeys);
 }
 
 void PlayerSession::AnswerDialog(const ui::ScreenState& screen) {
@@ -251,15 +265,18 @@ void PlayerSession::AnswerDialog(const ui::ScreenState& screen) {
     Press(*control);
 }
 
-void PlayerSession::HandleKeys() {
-    while (const std::optional<char> key = m_terminal->PollKey()) {
-        if (*key == 'q' || *key == 'Q') {
-            m_bUserQuit = true;
-        } else if (*key == 'x' || *key == 'X') {
-            Press(DialogControl::Close());
-        } else if (*key >= '1' && *key <= '9') {
-            Press(DialogControl::Button(*key - '0'));
-        }
+void PlayerSession::HandleKeys(const std::vector<char>& windowKeys) {
+    while (const std::optional<char> key = m_terminal->PollKey()) HandleKey(*key);
+    for (const char key : windowKeys) HandleKey(key);
+}
+
+void PlayerSession::HandleKey(char key) {
+    if (key == 'q' || key == 'Q') {
+        m_bUserQuit = true;
+    } else if (key == 'x' || key == 'X') {
+        Press(DialogControl::Close());
+    } else if (key >= '1' && key <= '9') {
+        Press(DialogControl::Button(key - '0'));
     }
 }
 

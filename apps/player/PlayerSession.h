@@ -3,7 +3,7 @@
 // the application facts from the options, installs the desktop host,
 // registers and loads the start-up scenes, and runs frames at the target
 // frame rate until the run ends, drawing the screen (or printing one line
-// per event) and answering dialogs as asked.
+// per event), showing it as a picture and answering dialogs as asked.
 
 #include <fstream>
 #include <iosfwd>
@@ -29,6 +29,8 @@ class DesktopAndroidHost;
 }
 
 namespace player {
+
+class PictureScreen;
 
 // The run could not start (a folder it could not make); main prints it and exits 1.
 class StartupError : public std::runtime_error {
@@ -66,7 +68,9 @@ private:
     // After each frame: events or drawing, dialog answers, keys.
     void Observe();
     void AnswerDialog(const ui::ScreenState& screen);
-    void HandleKeys();
+    // The terminal's keys and `windowKeys`, typed in the window.
+    void HandleKeys(const std::vector<char>& windowKeys);
+    void HandleKey(char key);
     void Press(const DialogControl& control);
     void Emit(const std::string& line);
     void DrawScreen(const ui::ScreenState& screen);
@@ -81,6 +85,8 @@ private:
     std::unique_ptr<platform::Clock> m_clock;
     std::shared_ptr<platform::DesktopAndroidHost> m_host;
     std::unique_ptr<Terminal> m_terminal;
+    // The screen as a picture, with --window or --screenshot.
+    std::unique_ptr<PictureScreen> m_picture;
     EventPrinter m_printer;
     // The message box that was answered, until it closes or changes.
     std::optional<ui::DialogState> m_answered;

@@ -184,3 +184,98 @@ TEST(PlayerOptions, BadCommandLinesAreUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerOptions, TheScreenIs1280x720WithoutPicturesUnlessTold) {
+    const PlayerOptions o = ParsePlayerOptions({}, Defaults());
+    EXPECT_EQ(o.screenWidth, 1280);
+    EXPECT_EQ(o.screenHeight, 720);
+    EXPECT_FALSE(o.safeArea);
+    EXPECT_FALSE(o.screenshotDir);
+    EXPECT_FALSE(o.window);
+}
+
+TEST(PlayerOptions, GoodValuesOfTheScreenOptions) {
+    struct Row {
+        std::vector<std::string> args;
+        int width, height;
+        std::optional<platform::Rect> safeArea;  // from the bottom-left
+        std::optional<std::string> screenshotDir;
+        bool window;
+    };
+    const Row rows[] = {
+        {{"--screen", "720x1280"}, 720, 1280, std::nullopt, std::nullopt, false},
+        {{"--screen=1x1"}, 1, 1, std::nullopt, std::nullopt, false},
+        {{"--screen", "8192x8192"}, 8192, 8192, std::nullopt, std::nullopt, false},
+        // Left, top, right, bottom: the notch of a landscape phone on the left.
+        {{"--safe-area", "88,0,0,21"}, 1280, 720, platform::Rect{88.f, 21.f, 1192.f, 699.f}, std::nullopt, false},
+        // The insets apply to the screen, whichever option comes first.
+        {{"--safe-area=0,44,0,34", "--screen", "375x812"}, 375, 812, platform::Rect{0.f, 34.f, 375.f, 734.f},
+         std::nullopt, false},
+        {{"--safe-area", "0,0,0,0"}, 1280, 720, platform::Rect{0.f, 0.f, 1280.f, 720.f}, std::nullopt, false},
+        {{"--safe-area", "639,359,640,360"}, 1280, 720, platform::Rect{639.f, 360.f, 1.f, 1.f}, std::nullopt, false},
+        {{"--screenshot", "shots"}, 1280, 720, std::nullopt, "shots", false},
+        {{"--screenshot=/tmp/a b", "--window"}, 1280, 720, std::nullopt, "/tmp/a b", true},
+        {{"--window", "--headless"}, 1280, 720, std::nullopt, std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        std::string trace;
+        for (const std::string& arg : row.args) trace += arg + " ";
+        SCOPED_TRACE(trace);
+        const PlayerOptions o = ParsePlayerOptions(row.args, Defaults());
+        EXPECT_EQ(o.screenWidth, row.width);
+        EXPECT_EQ(o.screenHeight, row.height);
+        EXPECT_EQ(o.safeArea, row.safeArea);
+        EXPECT_EQ(o.screenshotDir, row.screenshotDir);
+        EXPECT_EQ(o.window, row.window);
+    }
+}
+
+TEST(PlayerOptions, BadValuesOfTheScreenOptions) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"--screen", ""},
+        {"--screen", "1280"},
+        {"--screen", "1280x"},
+        {"--screen", "x720"},
+        {"--screen", "0x720"},
+        {"--screen", "1280x-720"},
+        {"--screen", "-1280x720"},
+        {"--screen", "1280X720"},
+        {"--screen", "1280x720x3"},
+        {"--screen", "1280.5x720"},
+        {"--screen", " 1280x720"},
+        {"--screen", "8193x720"},
+        {"--screen", "99999999999x720"},
+        {"--safe-area", ""},
+        {"--safe-area", "1,2,3"},
+        {"--safe-area", "1,2,3,4,5"},
+        {"--safe-area", "1,2,,4"},
+        {"--safe-area", "-1,0,0,0"},
+        {"--safe-area", "a,b,c,d"},
+        // Insets that leave nothing of the screen.
+        {"--safe-area", "640,0,640,0"},
+        {"--safe-area", "0,360,0,360"},
+        {"--safe-area", "0,0,0,720"},
+        {"--safe-area", "0,0,100,0", "--screen", "100x100"},
+        {"--screenshot"},
+        {"--screenshot", ""},
+        {"--window=yes"},
+    };
+    for (const auto& args : rows) {
+        std::string trace;
+        for (const std::string& arg : args) trace += arg + " ";
+        SCOPED_TRACE(trace);
+        EXPECT_THROW(ParsePlayerOptions(args, Defaults()), player::UsageError);
+    }
+}
+
+TEST(PlayerOptions, TheHelpNamesTheScreenOptionsAndTheScreenshotNames) {
+    const std::string help = player::UsageText();
+    for (const char* part : {"--screen WxH", "--safe-area L,T,R,B", "--window", "--screenshot DIR",
+                             "0001-starting.png", "0003-state0-dialog.png"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+}
+
+}  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -222,6 +226,58 @@ TEST_F(PlayerRunTest, ApplicationFoldersThatDoNotExistAreUsageErrors) {
             << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// The PNG files of a folder, by name.
+std::vector<std::string> Pictures(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Without a network the core's dialog comes and goes over many frames: a
+// picture each time it shows and each time it closes, all at the screen's size.
+TEST_F(PlayerRunTest, ScreenshotsAreNumberedPicturesOfEachNewScreen) {
+    const std::string shots = m_work / "shots";
+    const RunResult run = Run({"--network", "none", "--headless", "--max-seconds", "600", "--screenshot", shots,
+                               "--screen", "480x270", "--safe-area", "20,0,20,10"});
+    ASSERT_EQ(run.exitCode, player::kExitDialogRepeated) << run.out << run.err;
+    const std::vector<std::string> expected = {"0001-state0.png",        "0002-state0-dialog.png", "0003-state0.png",
+                                               "0004-state0-dialog.png", "0005-state0.png",        "0006-state0-dialog.png",
+                                               "0007-state0.png",        "0008-state0-dialog.png"};
+    EXPECT_EQ(Pictures(shots), expected);
+    for (const std::string& name : Pictures(shots)) {
+        SCOPED_TRACE(name);
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* pixels = stbi_load((fs::path(shots) / name).c_str(), &width, &height, &channels, 4);
+        ASSERT_NE(pixels, nullptr);
+        stbi_image_free(pixels);
+        EXPECT_EQ(width, 480);
+        EXPECT_EQ(height, 270);
+    }
+}
+
+// A whole start-up: each new state and each dialog is a picture of its own
+// (the event lines see the screen once a frame, as the pictures do); titles
+// add some (several may be set in one frame); the progress adds none.
+TEST_F(PlayerRunTest, AWholeStartUpWritesAPicturePerNewScreen) {
+    const std::string settings = ServeSample();
+    const std::string shots = m_work / "shots";
+    const RunResult run = Run({"--settings", settings, "--headless", "--screenshot", shots, "--screen", "320x180"});
+    ASSERT_EQ(run.exitCode, cli::kExitSuccess) << run.out << run.err;
+    std::size_t states = 0, dialogs = 0, titles = 0;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        states += line.rfind("state: ", 0) == 0;
+        dialogs += line.rfind("dialog: ", 0) == 0;
+        titles += line.rfind("title: ", 0) == 0;
+    }
+    const std::vector<std::string> pictures = Pictures(shots);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_GE(pictures.size(), std::max(states, dialogs)) << run.out;
+    EXPECT_LE(pictures.size(), states + dialogs + titles) << run.out;
+    EXPECT_EQ(pictures.back().substr(4), "-state2.png");
 }
 
 TEST_F(PlayerRunTest, ExitCodesOfTheCommandLine) {
