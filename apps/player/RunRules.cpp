@@ -8,7 +8,7 @@ bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotS
         case UntilPoint::State1:
             return *state >= EM_GameState::emState_CheckVer;
         case UntilPoint::Handover:
-            return *state >= EM_GameState::emState_Demo;
+            return *state >= EM_GameState::emState_Demo && !ui::TextScreen::Capture().dialog;
         case UntilPoint::HotStart:
             return hotStartBegun || *state >= EM_GameState::emState_Demo;
     }

@@ -28,7 +28,8 @@ enum PlayerExitCode : int {
 // Whether the run has reached `until` with the core in `state` (none: no
 // core yet). state1: state 1 entered; hotstart: state 1 has begun the
 // hot-start chain (or the run is already past it); handover: the game
-// logic's first state entered.
+// logic's first state entered and no dialog on the screen (the game logic
+// may ask first: the agreement, a message box).
 bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun);
 
 // What is known after a frame.

@@ -1,11 +1,20 @@
 #include "platform/DesktopAndroidHost.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
 #include "platform/Application.h"
+#include "platform/Console.h"
 #include "platform/HostMessages.h"
 #include "platform/Storage.h"
 #include "platform/StringUtil.h"
@@ -44,6 +53,44 @@ fs::path StreamingAsset(const std::string& assetName) {
     const std::string root = Application::StreamingAssetsPath();
     if (root.empty()) throw HostCallError("CopyAssets: no streaming-assets folder");
     return fs::path(root) / name;
+}
+
+// An address the browser may be handed: http or https, the scheme in any
+// case, and no control characters (a line break would smuggle in a second line).
+bool IsWebAddress(std::string_view address) {
+    const auto startsWith = [address](std::string_view scheme) {
+        return address.size() > scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), address.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    const bool control = std::any_of(address.begin(), address.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    return !control && (startsWith("http://") || startsWith("https://"));
+}
+
+extern "C" char** environ;
+
+// Starts `program` with `address` as its one argument, without a shell; a
+// waiter reaps it so no finished opener lingers.
+void StartBrowser(const std::string& program, const std::string& address) {
+    std::string programArg = program;
+    std::string addressArg = address;
+    char* argv[] = {programArg.data(), addressArg.data(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        Console::LogError("DesktopAndroidHost: OpenUrl could not start " + strutil::Quote(program) + ": " +
+                          std::strerror(error));
+        return;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 std::string FractionText(double fraction) {
@@ -159,7 +206,7 @@ HostValue DesktopAndroidHost::CallActivity(const std::string& method, const Host
         return {};
     }
     if (method == "OpenUrl") {
-        TextArg(args, 1, 0, method);
+        OpenUrl(args);
         return {};
     }
     throw HostCallError("no method " + method + " on the host activity");
@@ -183,6 +230,16 @@ HostValue DesktopAndroidHost::Install(const HostArgs& args) {
     // The system installer would replace the running application.
     Application::Quit();
     return {};
+}
+
+void DesktopAndroidHost::OpenUrl(const HostArgs& args) {
+    const std::string address = TextArg(args, 1, 0, "OpenUrl");
+    if (!IsWebAddress(address)) {
+        Console::LogWarning("DesktopAndroidHost: OpenUrl does not open " + strutil::Quote(address) +
+                            ": only http and https addresses open in the browser");
+        return;
+    }
+    StartBrowser(m_settings.browserProgram, address);
 }
 
 void DesktopAndroidHost::CopyAssets(const HostArgs& args) {

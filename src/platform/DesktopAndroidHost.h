@@ -30,6 +30,9 @@ public:
         std::string sdkInitResult = "0";
         // Bytes per "CopyFileProgress" step of "CopyAssets".
         std::size_t copyChunkBytes = 1 << 20;
+        // The program "OpenUrl" starts (looked up on PATH) with the address as
+        // its one argument: the desktop's opener of web pages.
+        std::string browserProgram = "xdg-open";
     };
 
     // One call as it reached the host: the class (or "activity", "tools",
@@ -50,7 +53,10 @@ public:
     //   "android.os.Environment"  "getExternalStorageState", "getExternalStorageDirectory".
     // On the activity: "SDKInit"(object name) then the message "OnSDKInitCallBack"
     // to that object; "GetPackageName"; "OnHitFixFinish"; "SdkEventReport"(name, json);
-    // "OpenUrl"(address). On the tool object: "CopyAssets"(asset, target, receiver)
+    // "OpenUrl"(address): an http or https address (the scheme in any case,
+    // no control characters) goes to the browser program as its one
+    // argument, never through a shell; any other is logged and not opened.
+    // On the tool object: "CopyAssets"(asset, target, receiver)
     // copies <streaming assets>/asset to target, then sends "CopyFileProgress"
     // fractions to the receiver, the last one "1". On the directory: "getPath",
     // and "getUsableSpace" (the file system's free bytes there, FolderStorage).
@@ -83,6 +89,7 @@ private:
     HostValue CallActivity(const std::string& method, const HostArgs& args);
     HostValue CallTools(const std::string& method, const HostArgs& args);
     HostValue Install(const HostArgs& args);
+    void OpenUrl(const HostArgs& args);
     void CopyAssets(const HostArgs& args);
     std::string PackageName() const;
 

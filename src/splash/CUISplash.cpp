@@ -8,8 +8,11 @@
 #include "platform/Object.h"
 #include "platform/WebRequest.h"
 #include "splash/CAppGameTexture.h"
+#include "platform/TextEncoding.h"
 #include "splash/CUILoading_Static.h"
 #include "splash/CUIMsgBox_Static.h"
+#include "splash/CUIReadAgreement.h"
+#include "splash/CUIReadAgreementSub.h"
 #include "splash/CUIWaiting_Static.h"
 #include "splash/SplashRefs.h"
 #include "splash/SplashScreenBuilder.h"
@@ -245,4 +248,25 @@ void CUISplash::MessageBox(const std::string& strTitle, const std::string& strDe
     if (auto* box = DialogOf<CUIMsgBox_Static>("CUIMsgBox_Static")) {
         box->Show(strTitle, strDesc, strBtnOK, nForm, std::move(dgOnBtnOK), std::move(dgOnBtnCancel), strBtnCancel);
     }
+}
+
+void CUISplash::ShowReadAgreement(OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel) {
+    const auto dialog = m_cUIReadAgreement.lock();
+    if (!dialog) {
+        TCK::TERRO("CUISplash: no CUIReadAgreement on the start-up screen");
+        return;
+    }
+    dialog->SetVisible(true);
+    dialog->Show(std::move(dgOnBtnOK), std::move(dgOnBtnCancel));
+}
+
+void CUISplash::ShowReadAgreementSub(const std::string& strTitle, const std::string& strDesc) {
+    platform::Console::Log(std::to_string(encoding::Utf16Length(strDesc)));
+    const auto page = m_cUIReadAgreementSub.lock();
+    if (!page) {
+        TCK::TERRO("CUISplash: no CUIReadAgreementSub on the start-up screen");
+        return;
+    }
+    page->SetVisible(true);
+    page->SetContent(strTitle, strDesc);
 }

@@ -4,7 +4,7 @@
 // splash and the second logo screen elsewhere), brings up the loading bar,
 // preloads the login images and then reports that the screen is ready. It is
 // also the one front through which the start-up states drive the loading
-// bar, the waiting indicator and the message box.
+// bar, the waiting indicator, the message box and the agreement dialog.
 
 #include <functional>
 #include <memory>
@@ -22,6 +22,8 @@
 namespace ui {
 class UITexture;
 }  // namespace ui
+class CUIReadAgreement;
+class CUIReadAgreementSub;
 
 class CUISplash : public platform::Component {
 public:
@@ -66,6 +68,13 @@ public:
                     EM_FormFlag nForm, OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel = {},
                     const std::string& strBtnCancel = {});
 
+    // Switches the agreement dialog on and shows it with the two callbacks
+    // (accepted; refusal confirmed).
+    void ShowReadAgreement(OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel);
+    // Writes the length of strDesc (in UTF-16 units) to the console, switches
+    // the agreement's text page on and fills it.
+    void ShowReadAgreementSub(const std::string& strTitle, const std::string& strDesc);
+
     // The demo/login choice of older builds; this screen has none.
     void ShowChoose() {}
     void OnClickDemo(platform::GameObject*) {}
@@ -92,6 +101,9 @@ public:
     std::weak_ptr<ui::UITexture> m_textureLoading;
     std::weak_ptr<platform::GameObject> m_goZEVSplash;
     std::weak_ptr<ui::UITexture> m_textureZEVSplash;
+    // The agreement dialog and its text page; both start hidden.
+    std::weak_ptr<CUIReadAgreement> m_cUIReadAgreement;
+    std::weak_ptr<CUIReadAgreementSub> m_cUIReadAgreementSub;
 
 protected:
     void Awake() override;

@@ -5,7 +5,9 @@
 
 #include "platform/Object.h"
 #include "ui/UIButton.h"
+#include "ui/TextLayout.h"
 #include "ui/UILabel.h"
+#include "ui/UIPanel.h"
 #include "ui/UIProgressBar.h"
 
 namespace ui {
@@ -26,37 +28,62 @@ const UILabel* FindLabel(const std::vector<UIWidget*>& widgets, Role role, const
     return nullptr;
 }
 
-std::string LabelText(const UILabel* label) { return label ? label->Text() : std::string(); }
+std::string LabelText(const UILabel* label) { return label ? StripMarkup(label->Text()) : std::string(); }
 
-// The message box: a Dialog widget, or else the object holding a dialog label.
-const platform::GameObject* FindDialog(const std::vector<UIWidget*>& widgets) {
-    for (const UIWidget* widget : widgets) {
-        if (widget->role() == Role::Dialog) return widget->GetGameObject();
-    }
-    const UILabel* label = FindLabel(widgets, Role::DialogTitle);
-    if (!label) label = FindLabel(widgets, Role::DialogText);
-    return label ? label->GetGameObject()->Parent() : nullptr;
+// Where a dialog stands among the dialogs on screen: its panel's depth, then its own.
+std::pair<int, int> DialogOrder(const UIWidget& widget) {
+    const UIPanel* panel = widget.panel();
+    return {panel ? panel->depth : 0, widget.depth()};
 }
 
-// Visible buttons split into the message box's numbered ones, its close
-// button and the rest.
+// The visible dialogs: the object of each Dialog widget, or else the object
+// holding a dialog label. The top one (the last of the highest order) first.
+std::vector<const platform::GameObject*> FindDialogs(const std::vector<UIWidget*>& widgets) {
+    std::vector<const UIWidget*> dialogs;
+    for (const UIWidget* widget : widgets) {
+        if (widget->role() == Role::Dialog) dialogs.push_back(widget);
+    }
+    std::reverse(dialogs.begin(), dialogs.end());  // among equals the later one is on top
+    std::stable_sort(dialogs.begin(), dialogs.end(),
+                     [](const UIWidget* a, const UIWidget* b) { return DialogOrder(*a) > DialogOrder(*b); });
+    std::vector<const platform::GameObject*> objects;
+    for (const UIWidget* dialog : dialogs) objects.push_back(dialog->GetGameObject());
+    if (objects.empty()) {
+        const UILabel* label = FindLabel(widgets, Role::DialogTitle);
+        if (!label) label = FindLabel(widgets, Role::DialogText);
+        if (label) objects.push_back(label->GetGameObject()->Parent());
+    }
+    return objects;
+}
+
+// Visible buttons split into the top dialog's numbered ones, its links, its
+// close button and the buttons outside every dialog; those of covered
+// dialogs are left out.
 struct ButtonGroups {
-    std::vector<UIButton*> dialog;
+    const platform::GameObject* dialog = nullptr;
+    std::vector<UIButton*> buttons;
+    std::vector<UIButton*> links;
     UIButton* close = nullptr;
     std::vector<UIButton*> others;
 };
 
-ButtonGroups GroupButtons(const std::vector<UIWidget*>& widgets, const platform::GameObject* dialog) {
+ButtonGroups GroupButtons(const std::vector<UIWidget*>& widgets) {
+    const std::vector<const platform::GameObject*> dialogs = FindDialogs(widgets);
     ButtonGroups groups;
+    groups.dialog = dialogs.empty() ? nullptr : dialogs.front();
     for (UIWidget* widget : widgets) {
         auto* button = dynamic_cast<UIButton*>(widget);
         if (!button) continue;
-        if (!dialog || !dialog->IsSelfOrAncestorOf(button->GetGameObject())) {
+        const platform::GameObject* object = button->GetGameObject();
+        if (groups.dialog && groups.dialog->IsSelfOrAncestorOf(object)) {
+            if (button->role() == Role::DialogClose) {
+                if (!groups.close) groups.close = button;
+            } else {
+                (button->role() == Role::DialogLink ? groups.links : groups.buttons).push_back(button);
+            }
+        } else if (std::none_of(dialogs.begin(), dialogs.end(),
+                                [object](const platform::GameObject* d) { return d->IsSelfOrAncestorOf(object); })) {
             groups.others.push_back(button);
-        } else if (button->role() == Role::DialogClose) {
-            if (!groups.close) groups.close = button;
-        } else {
-            groups.dialog.push_back(button);
         }
     }
     return groups;
@@ -64,7 +91,7 @@ ButtonGroups GroupButtons(const std::vector<UIWidget*>& widgets, const platform:
 
 std::vector<std::string> Captions(const std::vector<UIButton*>& buttons) {
     std::vector<std::string> captions;
-    for (const UIButton* button : buttons) captions.push_back(button->Caption());
+    for (const UIButton* button : buttons) captions.push_back(StripMarkup(button->Caption()));
     return captions;
 }
 
@@ -143,7 +170,8 @@ std::string NumberedButtons(const std::vector<std::string>& captions, int firstN
 
 void AppendBox(std::vector<std::string>& lines, const DialogState& dialog) {
     const std::string buttons = NumberedButtons(dialog.buttons, 1);
-    int inner = std::max({kMinBoxInner, Columns(dialog.title), Columns(buttons)});
+    const std::string links = NumberedButtons(dialog.links, static_cast<int>(dialog.buttons.size()) + 1);
+    int inner = std::max({kMinBoxInner, Columns(dialog.title), Columns(buttons), Columns(links)});
     for (const std::string& line : Wrap(dialog.text, kMaxBoxInner)) inner = std::max(inner, Columns(line));
     inner = std::min(inner, kMaxBoxInner);
 
@@ -159,6 +187,10 @@ void AppendBox(std::vector<std::string>& lines, const DialogState& dialog) {
         row("");
     }
     row(dialog.text);
+    if (!links.empty()) {
+        row("");
+        row(links);
+    }
     if (!buttons.empty()) {
         row("");
         row(buttons);
@@ -183,12 +215,11 @@ ScreenState TextScreen::Capture() {
     state.waitingVisible = std::any_of(widgets.begin(), widgets.end(), [](const UIWidget* w) { return w->role() == Role::Waiting; });
     state.waitTitle = LabelText(FindLabel(widgets, Role::WaitTitle));
 
-    const platform::GameObject* dialog = FindDialog(widgets);
-    const ButtonGroups groups = GroupButtons(widgets, dialog);
-    if (dialog) {
+    const ButtonGroups groups = GroupButtons(widgets);
+    if (const platform::GameObject* dialog = groups.dialog) {
         state.dialog = DialogState{LabelText(FindLabel(widgets, Role::DialogTitle, dialog)),
-                                   LabelText(FindLabel(widgets, Role::DialogText, dialog)), Captions(groups.dialog),
-                                   groups.close != nullptr};
+                                   LabelText(FindLabel(widgets, Role::DialogText, dialog)), Captions(groups.buttons),
+                                   groups.close != nullptr, Captions(groups.links)};
     }
     state.buttons = Captions(groups.others);
     return state;
@@ -196,14 +227,15 @@ ScreenState TextScreen::Capture() {
 
 std::vector<UIButton*> TextScreen::VisibleButtons() {
     const std::vector<UIWidget*> widgets = platform::Object::FindObjectsOfType<UIWidget>();
-    ButtonGroups groups = GroupButtons(widgets, FindDialog(widgets));
-    groups.dialog.insert(groups.dialog.end(), groups.others.begin(), groups.others.end());
-    return groups.dialog;
+    ButtonGroups groups = GroupButtons(widgets);
+    std::vector<UIButton*> buttons = std::move(groups.buttons);
+    buttons.insert(buttons.end(), groups.links.begin(), groups.links.end());
+    buttons.insert(buttons.end(), groups.others.begin(), groups.others.end());
+    return buttons;
 }
 
 UIButton* TextScreen::CloseButton() {
-    const std::vector<UIWidget*> widgets = platform::Object::FindObjectsOfType<UIWidget>();
-    return GroupButtons(widgets, FindDialog(widgets)).close;
+    return GroupButtons(platform::Object::FindObjectsOfType<UIWidget>()).close;
 }
 
 std::string TextScreen::ProgressBar(float value, int cells) {
@@ -226,7 +258,7 @@ std::vector<std::string> TextScreen::Render(const ScreenState& state, int frame)
     }
     if (state.dialog) AppendBox(lines, *state.dialog);
     if (!state.buttons.empty()) {
-        const int first = state.dialog ? static_cast<int>(state.dialog->buttons.size()) + 1 : 1;
+        const int first = state.dialog ? static_cast<int>(state.dialog->buttons.size() + state.dialog->links.size()) + 1 : 1;
         lines.push_back(NumberedButtons(state.buttons, first));
     }
     return lines;

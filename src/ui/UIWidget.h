@@ -28,6 +28,7 @@ enum class Role {
     DialogText,     // the message box's text
     ButtonCaption,  // a button's caption
     DialogClose,    // the message box's close button (drawn as [x], not numbered)
+    DialogLink,     // a dialog's button that opens a text, numbered after its buttons
 };
 
 enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };

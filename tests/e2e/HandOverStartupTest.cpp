@@ -40,6 +40,11 @@ protected:
         LaunchPublished();
         ASSERT_TRUE(RunUntil([] { return HandedOver() || DialogShown(); }, 120.0)) << Where();
         ASSERT_TRUE(HandedOver()) << Dialog()->text;
+        // A fresh home has not accepted the agreement yet: the demo asks first.
+        ASSERT_TRUE(DialogShown()) << "no agreement on a fresh home";
+        EXPECT_EQ(Dialog()->title, Str(10013));
+        Press(0);
+        ASSERT_TRUE(RunUntil([] { return ui::TextScreen::Capture().title == kDownloadedDemoTitle; }, 5.0)) << Where();
     }
 
     // State 2 of the downloaded main module on screen, over the shipped plug-in,

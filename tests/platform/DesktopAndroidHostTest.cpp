@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -69,7 +73,8 @@ protected:
     testsupport::TempDir m_dir;
     DesktopAndroidHost host{DesktopAndroidHost::Settings{.packageName = "com.marl.gest",
                                                          .externalStorageDir = "/sdcard",
-                                                         .copyChunkBytes = 10}};
+                                                         .copyChunkBytes = 10,
+                                                         .browserProgram = "true"}};
 
 private:
     std::string m_stream;
@@ -215,3 +220,70 @@ TEST_F(DesktopAndroidHostTest, MessagesPostedWhileDeliveringWaitForTheNextFrame)
     Frames(1);
     EXPECT_EQ(inbox->received.size(), 2u);
 }
+
+namespace {
+
+DesktopAndroidHost::Settings BrowserSettings(std::string program) {
+    DesktopAndroidHost::Settings settings;
+    settings.browserProgram = std::move(program);
+    return settings;
+}
+
+// "OpenUrl" hands only http and https addresses to the browser program, each
+// as its one argument (no shell: blanks and semicolons stay in it); every
+// other address is logged and the program never starts for it.
+TEST(DesktopAndroidHostOpenUrl, OnlyWebAddressesReachTheBrowserAsOneArgument) {
+    testsupport::TempDir dir;
+    const std::filesystem::path log = dir.Path() / "opened.txt";
+    const std::filesystem::path script = dir.Path() / "browser.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf 'argc=%s arg=[%s]\\n' \"$#\" \"$1\" >> '" << log.string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    DesktopAndroidHost host{BrowserSettings(script.string())};
+    const HostObject activity = std::get<HostObject>(host.GetStatic(platform::kHostPlayerClass, "currentActivity"));
+
+    struct Case {
+        std::string address;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.com/terms", true},
+        {"HTTP://Example.com/a b;c&d=$(id)", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"-x", false},
+        {"--help https://example.com/", false},
+        {"https://example.com/\nsecond line", false},
+        {"https://example.com/\x7f", false},
+        {"http://", false},
+        {"ftp://example.com/", false},
+        {"", false},
+    };
+    std::multiset<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        platform::test::LogCapture capture;
+        host.Call(activity, "OpenUrl", {c.address});
+        EXPECT_EQ(capture.Has(platform::LogType::Warning, "OpenUrl does not open"), !c.opens);
+        if (c.opens) expected.insert("argc=1 arg=[" + c.address + "]");
+        EXPECT_EQ(host.Calls().back().args, std::vector<std::string>{c.address});
+    }
+    // The openers run on their own; wait for both, bounded.
+    std::multiset<std::string> opened;
+    for (int i = 0; i < 500 && opened.size() < expected.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened.clear();
+        std::istringstream lines(testsupport::ReadText(log));
+        for (std::string line; std::getline(lines, line);) opened.insert(line);
+    }
+    EXPECT_EQ(opened, expected);
+}
+
+TEST(DesktopAndroidHostOpenUrl, AMissingBrowserProgramIsAnErrorNotACrash) {
+    DesktopAndroidHost host{BrowserSettings("/nonexistent/preflight-opener")};
+    const HostObject activity = std::get<HostObject>(host.GetStatic(platform::kHostPlayerClass, "currentActivity"));
+    platform::test::LogCapture capture;
+    EXPECT_NO_THROW(host.Call(activity, "OpenUrl", {std::string("https://example.com/")}));
+    EXPECT_TRUE(capture.Has(platform::LogType::Error, "OpenUrl could not start"));
+}
+
+}  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RunRules.h"
+#include "platform/PlayerFixture.h"
+#include "platform/Scene.h"
+#include "splash/CUIReadAgreement.h"
+#include "splash/CUISplash.h"
 
 namespace {
 
@@ -105,6 +109,24 @@ TEST(RunRules, ADialogAnsweredThreeTimesAlikeHasComeBackTooOften) {
     EXPECT_TRUE(answers.Record({"Notice", "Another text.", {"OK"}}, DialogControl::Button(1)));
     EXPECT_FALSE(answers.Record(retry, DialogControl::Button(1)));
     EXPECT_FALSE(answers.Record(retry, DialogControl::Button(1)));
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-over waits for the dialogs the game logic's first state shows
+// (the agreement on a fresh home) to be answered.
+TEST(RunRules, HandoverWaitsForTheDialogOnScreen) {
+    platform::test::LogCapture quiet;
+    CUISplash* splash = CUISplash::CreateScreen();
+    EXPECT_TRUE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false));
+    splash->ShowReadAgreement({}, {});
+    EXPECT_FALSE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false));
+    EXPECT_TRUE(player::UntilReached(UntilPoint::State1, EM_GameState::emState_Demo, false));
+    splash->m_cUIReadAgreement.lock()->SetVisible(false);
+    EXPECT_TRUE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false));
+    platform::SceneManager::Reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ui/UIButton.h"
 #include "ui/UIGrid.h"
 #include "ui/UILabel.h"
+#include "ui/UIPanel.h"
 #include "ui/UIProgressBar.h"
 
 namespace ui::test {
@@ -235,6 +236,43 @@ TEST_F(TextScreenTest, SurvivorsOfASceneLoadStayOnScreen) {
     ASSERT_TRUE(platform::SceneManager::LoadScene("TextScreenTest/Next"));
     platform::Object::DestroyMarked();
     EXPECT_EQ(TextScreen::Capture().title, "Checking version");
+}
+
+// A dialog with links, and a box shown over it in a higher panel: the box
+// is the dialog on screen and the covered one's buttons and links are not
+// offered; link mark-up is not shown.
+TEST_F(TextScreenTest, TheTopDialogCoversTheOneBelowAndLinksFollowTheButtons) {
+    platform::GameObject* agreement = Make("Agreement", root);
+    agreement->AddComponent<UIPanel>()->depth = 10;
+    agreement->AddComponent<UIWidget>()->SetRole(Role::Dialog);
+    Label(agreement, Role::DialogTitle, "Terms");
+    Label(agreement, Role::DialogText, "Read [url=https://example.com/t]the terms[/url].");
+    UIButton* accept = Button(agreement, "BtnOK", "Accept");
+    Button(agreement, "BtnCancel", "Refuse");
+    UIButton* link = Button(agreement, "Link", "Terms page");
+    link->SetRole(Role::DialogLink);
+    choose->SetActive(true);
+
+    ScreenState state = TextScreen::Capture();
+    ASSERT_TRUE(state.dialog);
+    EXPECT_EQ(state.dialog->text, "Read the terms.");
+    EXPECT_EQ(state.dialog->buttons, (std::vector<std::string>{"Accept", "Refuse"}));
+    EXPECT_EQ(state.dialog->links, std::vector<std::string>{"Terms page"});
+    EXPECT_EQ(TextScreen::VisibleButtons(), (std::vector<UIButton*>{accept, TextScreen::VisibleButtons()[1], link, demo}));
+    const Lines lines = TextScreen::Render(state, 0);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("[3] Terms page") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("[4] Demo") != std::string::npos; }));
+
+    platform::GameObject* confirm = Make("Confirm", agreement);
+    confirm->AddComponent<UIPanel>()->depth = 12;
+    confirm->AddComponent<UIWidget>()->SetRole(Role::Dialog);
+    Label(confirm, Role::DialogTitle, "Sure?");
+    UIButton* back = Button(confirm, "BtnBack", "Back");
+    state = TextScreen::Capture();
+    EXPECT_EQ(state.dialog->title, "Sure?");
+    EXPECT_EQ(state.dialog->buttons, std::vector<std::string>{"Back"});
+    EXPECT_TRUE(state.dialog->links.empty());
+    EXPECT_EQ(TextScreen::VisibleButtons(), (std::vector<UIButton*>{back, demo}));
 }
 
 }  // namespace

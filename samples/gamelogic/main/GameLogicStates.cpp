@@ -5,6 +5,7 @@
 
 #include "GameLogicScreen.h"
 #include "channel/BaseChannel_HybridPre.h"
+#include "channel/CConfigSplit.h"
 #include "channel/ChannelSeams.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
@@ -68,6 +69,17 @@ private:
 class DemoState final : public ScreenState {
 public:
     using ScreenState::ScreenState;
+
+    // Until the common configuration records that the agreement was
+    // accepted, the demo's screen shows under the agreement: accepting
+    // leaves the screen, a confirmed refusal quits the application.
+    void EnterState() override {
+        ScreenState::EnterState();
+        CUISplash* splash = CUISplash::Inst();
+        if (!splash || CConfigSplit::Inst().IsReadAgreement()) return;
+        splash->ShowReadAgreement([](const std::optional<std::string>&) {},
+                                  [](const std::optional<std::string>&) { platform::Application::Quit(); });
+    }
 
 private:
     std::string Name() const override { return "demo"; }

@@ -1,0 +1,108 @@
+#include "splash/CUIReadAgreement.h"
+
+#include <utility>
+
+#include "channel/CConfigSplit.h"
+#include "splash/CUISplash.h"
+#include "splash/SplashRefs.h"
+#include "splash/UIScrollViewEx.h"
+#include "tables/CTBLInfo_BaseStatic.h"
+#include "ui/UILabel.h"
+
+namespace {
+
+constexpr int kStringOK = 10006;
+constexpr int kStringCancel = 10007;
+constexpr int kStringTitle = 10013;
+constexpr int kStringSummary = 10014;
+constexpr int kStringUseAgreementTitle = 10015;
+constexpr int kStringUseAgreement = 10016;
+constexpr int kStringPrivacyPolicyTitle = 10017;
+constexpr int kStringPrivacyPolicy = 10018;
+constexpr int kStringMsgTitle = 10019;
+constexpr int kStringMsgDesc = 10020;
+
+void SetLabel(const std::weak_ptr<ui::UILabel>& ref, int nStringId) {
+    if (const auto label = ref.lock()) label->SetText(CTBLInfo_BaseStatic::Inst().GetString(nStringId));
+}
+
+// The caption label of the button on a referenced component's object (a
+// button itself, or a touch area that a button presses).
+template <class T>
+std::weak_ptr<ui::UILabel> CaptionOf(const std::weak_ptr<T>& ref) {
+    const auto component = ref.lock();
+    const auto* button = component ? component->template GetComponent<ui::UIButton>() : nullptr;
+    ui::UILabel* label = button ? button->captionLabel() : nullptr;
+    return label ? platform::WeakRef(label) : std::weak_ptr<ui::UILabel>();
+}
+
+void ShowPage(int nTitleId, int nTextId) {
+    const CTBLInfo_BaseStatic& strings = CTBLInfo_BaseStatic::Inst();
+    if (CUISplash* splash = CUISplash::Inst()) splash->ShowReadAgreementSub(strings.GetString(nTitleId), strings.GetString(nTextId));
+}
+
+}  // namespace
+
+void CUIReadAgreement::Awake() {
+    BindAgreementClick(m_btnOk, this, &CUIReadAgreement::OnClick_OK);
+    BindAgreementClick(m_btnCancel, this, &CUIReadAgreement::OnClick_Cancel);
+    BindAgreementClick(m_btnMsgOK, this, &CUIReadAgreement::OnClick_MsgOK);
+    BindAgreementClick(m_btnMsgCancel, this, &CUIReadAgreement::OnClick_MsgCancel);
+    for (const auto& area : m_vUseAgreement) BindAgreementClick(area, this, &CUIReadAgreement::OnClick_UseAgreement);
+    for (const auto& area : m_vPrivacyPolicy) BindAgreementClick(area, this, &CUIReadAgreement::OnClick_PrivacyPolicy);
+}
+
+void CUIReadAgreement::Show(OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel) {
+    m_dgOnBtnOK = std::move(dgOnBtnOK);
+    m_dgOnBtnCancel = std::move(dgOnBtnCancel);
+    SetLabel(m_labMsgTitle, kStringMsgTitle);
+    SetLabel(m_labMsgDesc, kStringMsgDesc);
+    SetLabel(m_labTitle, kStringTitle);
+    SetLabel(m_labDesc, kStringSummary);
+    SetLabel(CaptionOf(m_btnOk), kStringOK);
+    SetLabel(CaptionOf(m_btnCancel), kStringCancel);
+    SetLabel(CaptionOf(m_btnMsgOK), kStringOK);
+    SetLabel(CaptionOf(m_btnMsgCancel), kStringCancel);
+    for (const auto& area : m_vUseAgreement) SetLabel(CaptionOf(area), kStringUseAgreementTitle);
+    for (const auto& area : m_vPrivacyPolicy) SetLabel(CaptionOf(area), kStringPrivacyPolicyTitle);
+    if (const auto view = m_plDesc.lock()) view->ResetPosition();
+}
+
+bool CUIReadAgreement::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+
+void CUIReadAgreement::SetVisible(bool bVisible) {
+    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
+}
+
+bool CUIReadAgreement::MsgBoxVisible() const {
+    const auto box = m_goMsgBox.lock();
+    return box && box->ActiveInHierarchy();
+}
+
+void CUIReadAgreement::OnClick_UseAgreement() {
+    ShowPage(kStringUseAgreementTitle, kStringUseAgreement);
+    SetVisible(false);
+}
+
+void CUIReadAgreement::OnClick_PrivacyPolicy() {
+    ShowPage(kStringPrivacyPolicyTitle, kStringPrivacyPolicy);
+    SetVisible(false);
+}
+
+void CUIReadAgreement::OnClick_OK() {
+    if (const OnComFunc dg = m_dgOnBtnOK) dg(std::nullopt);
+    CConfigSplit& config = CConfigSplit::Inst();
+    config.SetIsReadAgreement(true);
+    config.SaveConfig_Common(false);
+    SetVisible(false);
+}
+
+void CUIReadAgreement::OnClick_Cancel() { splash_refs::SetActive(m_goMsgBox, true); }
+
+void CUIReadAgreement::OnClick_MsgOK() {
+    if (const OnComFunc dg = m_dgOnBtnCancel) dg(std::nullopt);
+    splash_refs::SetActive(m_goMsgBox, false);
+    SetVisible(false);
+}
+
+void CUIReadAgreement::OnClick_MsgCancel() { splash_refs::SetActive(m_goMsgBox, false); }

@@ -1,0 +1,54 @@
+#include "splash/CUIReadAgreementSub.h"
+
+#include "channel/CommonSDK.h"
+#include "platform/AndroidHost.h"
+#include "platform/Console.h"
+#include "splash/CUIReadAgreement.h"
+#include "splash/CUISplash.h"
+#include "splash/UIScrollViewEx.h"
+#include "tables/CTBLInfo_BaseStatic.h"
+#include "ui/UILabel.h"
+#include "ui/UITouch.h"
+
+namespace {
+constexpr int kStringBack = 10006;
+}  // namespace
+
+void CUIReadAgreementSub::Awake() {
+    BindAgreementClick(m_btnOk, this, &CUIReadAgreementSub::OnClick_OK);
+    BindAgreementClick(m_boxHttp, this, &CUIReadAgreementSub::OnClick_Desc);
+}
+
+void CUIReadAgreementSub::SetContent(const std::string& strTitle, const std::string& strDesc) {
+    if (const auto label = m_labTitle.lock()) label->SetText(strTitle);
+    if (const auto label = m_labDesc.lock()) label->SetText(strDesc);
+    if (const auto view = m_plDesc.lock()) view->ResetPosition();
+    if (const auto back = m_btnOk.lock(); back && back->captionLabel()) {
+        back->captionLabel()->SetText(CTBLInfo_BaseStatic::Inst().GetString(kStringBack));
+    }
+}
+
+bool CUIReadAgreementSub::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+
+void CUIReadAgreementSub::SetVisible(bool bVisible) {
+    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
+}
+
+void CUIReadAgreementSub::OnClick_OK() {
+    SetVisible(false);
+    const CUISplash* splash = CUISplash::Inst();
+    if (const auto dialog = splash ? splash->m_cUIReadAgreement.lock() : nullptr) dialog->SetVisible(true);
+}
+
+void CUIReadAgreementSub::OnClick_Desc() {
+    const auto label = m_labDesc.lock();
+    if (!label) return;
+    const std::optional<std::string> url = label->GetUrlAtPosition(ui::UITouch::lastWorldPosition);
+    if (!url) return;
+    // A host that cannot open it leaves the page as it is.
+    try {
+        CommonSDK::OpenWebUrl(*url);
+    } catch (const platform::HostCallError& e) {
+        platform::Console::LogError(std::string("CUIReadAgreementSub: the link did not open: ") + e.what());
+    }
+}
