@@ -43,12 +43,16 @@ std::string PictureScreen::ScreenshotName(int number, std::optional<int> state, 
 }
 
 std::vector<char> PictureScreen::Step(const ui::ScreenState& screen, std::optional<int> state) {
+    Draw(screen, state);
+    return m_window ? TakeInput() : std::vector<char>{};
+}
+
+void PictureScreen::Draw(const ui::ScreenState& screen, std::optional<int> state) {
     // Only a changed screen is drawn and shown: an idle screen costs a walk over the widgets.
     if (m_renderer->Update(m_frame) && m_window) m_window->Show(m_frame.width, m_frame.height, m_frame.rgba.data());
     ScreenKey key{state, screen.title, screen.dialog};
     if (m_settings.screenshotDir && key != m_lastKey) WriteScreenshot(key);
     m_lastKey = std::move(key);
-    return m_window ? TakeInput() : std::vector<char>{};
 }
 
 void PictureScreen::WriteScreenshot(const ScreenKey& key) {

@@ -49,6 +49,9 @@ public:
     // window as terminal keys ('1'-'9', 'x', 'q'): Escape is 'x', closing
     // the window 'q'.
     std::vector<char> Step(const ui::ScreenState& screen, std::optional<int> state);
+    // Draws, shows and writes a picture as Step does, without taking input:
+    // for the screen a run ends on, which the last frame's answer may have changed.
+    void Draw(const ui::ScreenState& screen, std::optional<int> state);
 
     // The picture file for the `number`th screen (from 1).
     static std::string ScreenshotName(int number, std::optional<int> state, bool dialog);

@@ -18,6 +18,7 @@
 #include "platform/SystemLanguage.h"
 #include "platform/Time.h"
 #include "splash/CUIMsgBox_Static.h"
+#include "splash/Config_HybridPre.h"
 #include "startup/CInitState_CheckVer.h"
 #include "startup/SplashScene.h"
 #include "ui/UIButton.h"
@@ -123,6 +124,9 @@ void PlayerSession::SetApplicationFacts() const {
     Application::ClearQuitRequest();
     platform::Screen::SetSize(m_options.screenWidth, m_options.screenHeight);
     platform::Screen::SetSafeArea(m_options.safeArea);
+    // A screen with a cut-out is what the shared flag stands for: the UI's
+    // screen anchors then keep to the safe area.
+    Config_HybridPre::Inst().SetModelX(m_options.safeArea.has_value());
     platform::SetSystemLanguage(m_options.language);
 }
 
@@ -205,6 +209,7 @@ int PlayerSession::Run() {
     }
     std::signal(SIGINT, previousInterrupt);
     std::signal(SIGTERM, previousTerminate);
+    if (m_picture) m_picture->Draw(ui::TextScreen::Capture(), PictureState());
     // The asset package's singletons end through their own teardown before
     // the player destroys the scenes that hold them.
     Korrin::Common::Singletons::DestroyAll();
@@ -228,14 +233,18 @@ std::optional<EM_GameState> PlayerSession::CoreState() const {
     return core ? std::optional(core->CurState()) : std::nullopt;
 }
 
+std::optional<int> PlayerSession::PictureState() const {
+    const std::optional<EM_GameState> state = CoreState();
+    return state ? std::optional(static_cast<int>(*state)) : std::nullopt;
+}
+
 void PlayerSession::Observe() {
     const ui::ScreenState screen = ui::TextScreen::Capture();
     for (const std::string& line : m_printer.Step(screen, CoreState(), std::exchange(m_titlesSet, {}))) Emit(line);
     if (!m_options.headless && !m_options.window) DrawScreen(screen);
     std::vector<char> windowKeys;
     if (m_picture) {
-        const std::optional<EM_GameState> state = CoreState();
-        windowKeys = m_picture->Step(screen, state ? std::optional(static_cast<int>(*state)) : std::nullopt);
+        windowKeys = m_picture->Step(screen, PictureState());
     }
     AnswerDialog(screen);
     HandleKeys(windowKeys);

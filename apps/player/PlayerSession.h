@@ -75,6 +75,8 @@ private:
     void Emit(const std::string& line);
     void DrawScreen(const ui::ScreenState& screen);
     std::optional<EM_GameState> CoreState() const;
+    // The core's state as the pictures name it.
+    std::optional<int> PictureState() const;
     bool HotStartBegun() const;
 
     PlayerOptions m_options;

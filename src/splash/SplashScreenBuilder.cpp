@@ -107,8 +107,14 @@ ui::UITexture* AddPicture(GameObject* parent, const std::string& name, bool acti
 }
 
 void BuildLoading(GameObject* root) {
+    // The bar's area keeps to the screen's bottom edge, inside the safe
+    // area on a device with a cut-out: 20 to 140 pixels above it.
     GameObject* object = Child(root, "UILoading");
-    object->GetTransform()->SetLocalPosition({0.f, -280.f, 0.f});
+    auto* area = object->AddComponent<ui::UIWidget>();
+    area->leftAnchor.SetToScreen(0.f, 140);
+    area->rightAnchor.SetToScreen(1.f, -140);
+    area->bottomAnchor.SetToScreen(0.f, 20);
+    area->topAnchor.SetToScreen(0.f, 140);
     auto* loading = object->AddComponent<CUILoading_Static>();
     loading->m_labelTitle = WeakRef(AddLabel(object, "Title", ui::Role::Title, 20, 40.f, {1000, 44, 28, kText}));
     loading->m_labelDetail = WeakRef(AddLabel(object, "Detail", ui::Role::Detail, 20, -40.f, {1000, 36, 22, kText}));
@@ -288,7 +294,14 @@ CUISplash* BuildSplashScreen(GameObject* parent) {
     GameObject* root = GameObject::Create("UISplash");
     root->SetActive(false);
     if (parent) root->SetParent(parent, false);
-    root->AddComponent<ui::UIRoot>();
+    // The whole 1280 x 720 design fits any screen: wider or taller screens
+    // get margins, and what is anchored to the screen's edges follows them.
+    auto* uiRoot = root->AddComponent<ui::UIRoot>();
+    uiRoot->scalingStyle = ui::UIRoot::Scaling::Constrained;
+    uiRoot->manualWidth = kScreenWidth;
+    uiRoot->manualHeight = kScreenHeight;
+    uiRoot->fitWidth = true;
+    uiRoot->fitHeight = true;
     root->AddComponent<ui::UIPanel>();
     auto* splash = root->AddComponent<CUISplash>();
 
