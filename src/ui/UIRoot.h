@@ -46,6 +46,9 @@ public:
     virtual void UpdateScale(bool updateAnchors = true);
 
 protected:
+    // A root scales as soon as it is made, so that what is built below it in
+    // the same frame already has its place on the screen.
+    void Awake() override { UpdateScale(false); }
     void Start() override { Refresh(); }
     void Update() override { Refresh(); }
     // Tells every widget below the root to update its anchors.

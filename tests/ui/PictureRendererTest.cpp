@@ -16,6 +16,7 @@
 #include "ui/UILabel.h"
 #include "ui/UIPanel.h"
 #include "ui/UIProgressBar.h"
+#include "ui/UIRoot.h"
 #include "ui/UISprite.h"
 #include "ui/UITexture.h"
 #include "support/TempDir.h"
@@ -270,6 +271,18 @@ TEST_F(PictureRendererTest, UpdateDrawsOnlyWhenSomethingChanged) {
         EXPECT_FALSE(renderer.Update(frame));
     }
     EXPECT_NE(frame.rgba, unchanged);
+}
+
+// What is built under a new root shows in its place in the very frame it
+// was built, before the root's first update.
+TEST_F(PictureRendererTest, ANewRootsWidgetsDrawInPlaceAtOnce) {
+    GameObject* fresh = Make("Fresh");
+    fresh->AddComponent<UIRoot>();
+    fresh->AddComponent<UIPanel>()->depth = 1;
+    Add<UISprite>(fresh, 40, 40)->SetColor(kGreen);
+    const Frame frame = Draw();
+    EXPECT_EQ(At(frame, 0, 0), kGreen);
+    EXPECT_FALSE(Lit(At(frame, 30, 0)));
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ constexpr float kFirstButtonX = -130.f;
 constexpr float kButtonSpacing = 260.f;
 constexpr int kButtonWidth = 220;
 constexpr int kButtonHeight = 60;
+constexpr platform::Color kButtonColor{0.2f, 0.55f, 0.9f, 1.f};
+constexpr int kTitleSize = 40;
+constexpr int kTextSize = 24;
 
 GameObject* Child(GameObject* parent, const std::string& name, platform::Vector3 position) {
     GameObject* child = GameObject::Create(name);
@@ -27,10 +30,12 @@ GameObject* Child(GameObject* parent, const std::string& name, platform::Vector3
     return child;
 }
 
-ui::UILabel* AddLabel(GameObject* object, ui::Role role, const std::string& text, int width, int depth) {
+ui::UILabel* AddLabel(GameObject* object, ui::Role role, const std::string& text, int width, int depth,
+                      int fontSize = kTextSize) {
     auto* label = object->AddComponent<ui::UILabel>();
     label->SetRole(role);
-    label->SetDimensions(width, 40);
+    label->SetDimensions(width, fontSize + 16);
+    label->SetFontSize(fontSize);
     label->SetDepth(depth);
     label->SetAlignment(ui::Alignment::Center);
     label->SetText(text);
@@ -43,7 +48,7 @@ GameLogicScreen::GameLogicScreen(const std::string& name, const std::string& tit
     GameObject* root = GameObject::Create(name);
     root->AddComponent<ui::UIRoot>();
     root->AddComponent<ui::UIPanel>()->depth = kDepth;
-    AddLabel(Child(root, "Title", {0.f, 200.f, 0.f}), ui::Role::Title, title, 1000, kDepth + 1);
+    AddLabel(Child(root, "Title", {0.f, 200.f, 0.f}), ui::Role::Title, title, 1000, kDepth + 1, kTitleSize);
     AddLabel(Child(root, "Detail", {0.f, 100.f, 0.f}), ui::Role::Detail, detail, 1100, kDepth + 1);
     m_root = platform::WeakRef(root);
 }
@@ -60,6 +65,7 @@ void GameLogicScreen::AddButton(const std::string& caption, std::function<void()
     auto* button = object->AddComponent<ui::UIButton>();
     button->SetDimensions(kButtonWidth, kButtonHeight);
     button->SetDepth(kDepth + 2);
+    button->SetColor(kButtonColor);
     object->AddComponent<ui::UIBoxCollider>()->size = {static_cast<float>(kButtonWidth),
                                                          static_cast<float>(kButtonHeight), 0.f};
     button->SetCaptionLabel(
