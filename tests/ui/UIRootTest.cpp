@@ -66,6 +66,8 @@ TEST_F(UIRootTest, UpdateScaleSetsTheScaleAndUpdatesAnchorsOnChange) {
     child->leftAnchor.Set(frame, 0.f, 0);
     child->rightAnchor.Set(frame, 1.f, 0);
 
+    // The root scaled itself when it was made; a scale that moves updates the anchors.
+    rootObject->GetTransform()->SetLocalScale({1.f, 1.f, 1.f});
     root->scalingStyle = UIRoot::Scaling::Constrained;
     root->UpdateScale(true);
     EXPECT_NEAR(rootObject->GetTransform()->LocalScale().x, 2.f / 720.f, 1e-7f);
