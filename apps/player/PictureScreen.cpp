@@ -14,6 +14,16 @@ namespace player {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Virtual pixels a scroll view moves per step of the mouse wheel.
+constexpr float kWheelStep = 60.f;
+
+// The centre of an event's pixel, from the bottom-left as the toolkit counts.
+platform::Vector3 PointOf(const platform::WindowEvent& event) {
+    return {static_cast<float>(event.x) + 0.5f, static_cast<float>(event.y) + 0.5f, 0.f};
+}
+}  // namespace
+
 PictureScreen::PictureScreen(Settings settings)
     : m_settings(std::move(settings)), m_renderer(std::make_unique<ui::PictureRenderer>()) {
     if (m_settings.screenshotDir) {
@@ -68,8 +78,10 @@ std::vector<char> PictureScreen::TakeInput() {
     std::vector<char> keys;
     while (const std::optional<platform::WindowEvent> event = m_window->Poll()) {
         if (event->kind == Kind::MouseDown && event->button == 1) {
-            // The pixel's centre, from the bottom-left as the toolkit counts.
-            ui::UIInput::Press({static_cast<float>(event->x) + 0.5f, static_cast<float>(event->y) + 0.5f, 0.f});
+            ui::UIInput::Press(PointOf(*event));
+        } else if (event->kind == Kind::Wheel) {
+            // A step away from the user shows what lies above.
+            ui::UIInput::Scroll(PointOf(*event), -kWheelStep * static_cast<float>(event->wheel));
         } else if (event->kind == Kind::Key) {
             keys.push_back(event->key == platform::WindowEvent::kEscape ? 'x' : event->key);
         } else if (event->kind == Kind::Close) {

@@ -49,8 +49,7 @@ struct DesktopWindow::State {
                              e.button.x, e.button.y, e.button.button);
             case SDL_MOUSEWHEEL: {
                 if (e.wheel.windowID != id) return std::nullopt;
-                WindowEvent event;
-                event.kind = WindowEvent::Kind::Wheel;
+                WindowEvent event = Mouse(WindowEvent::Kind::Wheel, e.wheel.mouseX, e.wheel.mouseY, 0);
                 event.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
                 return event;
             }

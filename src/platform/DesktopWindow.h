@@ -24,8 +24,9 @@ struct WindowEvent {
     static constexpr char kEscape = '\x1b';
 
     Kind kind = Kind::Close;
-    // Mouse events: the pixel, counted from the window's bottom-left corner
-    // as the screen counts; the button (1 left, 2 middle, 3 right).
+    // Mouse and wheel events: the pixel under the pointer, counted from the
+    // window's bottom-left corner as the screen counts; the button (1 left,
+    // 2 middle, 3 right).
     int x = 0;
     int y = 0;
     int button = 0;

@@ -9,6 +9,7 @@
 #include "ui/UIButton.h"
 #include "ui/UIPanel.h"
 #include "ui/UIProjection.h"
+#include "ui/UIScrollView.h"
 #include "ui/UITouch.h"
 
 namespace ui {
@@ -86,6 +87,14 @@ UIInput::Hit UIInput::Press(Vector3 screenPoint) {
     if (hit.button) hit.button->Click();
     else hit.collider->Click();
     return hit;
+}
+
+bool UIInput::Scroll(Vector3 screenPoint, float delta) {
+    const UIBoxCollider* collider = ColliderAt({screenPoint.x, screenPoint.y, 0.f});
+    UIScrollView* view = collider ? collider->GetGameObject()->GetComponentInParent<UIScrollView>() : nullptr;
+    if (!view) return false;
+    view->Scroll(delta);
+    return true;
 }
 
 }  // namespace ui

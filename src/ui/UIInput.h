@@ -26,6 +26,10 @@ public:
     // on the main thread between frames.
     static Hit Press(platform::Vector3 screenPoint);
 
+    // Scrolls the scroll view that holds what lies at `screenPoint` by
+    // `delta` (see UIScrollView::Scroll); false when nothing there scrolls.
+    static bool Scroll(platform::Vector3 screenPoint, float delta);
+
     // The collider a press at `screenPoint` would land on, without pressing.
     static UIBoxCollider* ColliderAt(platform::Vector3 screenPoint);
 };

@@ -146,6 +146,8 @@ TEST_F(DesktopWindowTest, MouseEventsCountFromTheBottomLeft) {
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.windowID = window.id();
     wheel.wheel.y = -2;
+    wheel.wheel.mouseX = 50;
+    wheel.wheel.mouseY = 20;
     for (SDL_Event* e : {&down, &elsewhere, &up, &wheel}) ASSERT_EQ(SDL_PushEvent(e), 1) << SDL_GetError();
 
     const std::vector<WindowEvent> events = Drain(window);
@@ -160,6 +162,8 @@ TEST_F(DesktopWindowTest, MouseEventsCountFromTheBottomLeft) {
     EXPECT_EQ(events[1].button, 3);
     EXPECT_EQ(events[2].kind, WindowEvent::Kind::Wheel);
     EXPECT_EQ(events[2].wheel, -2);
+    EXPECT_EQ(events[2].x, 50);
+    EXPECT_EQ(events[2].y, 79);
 }
 
 TEST_F(DesktopWindowTest, KeysThePlayerTakesAndTheClose) {

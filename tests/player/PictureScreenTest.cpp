@@ -24,12 +24,15 @@
 #include "platform/Screen.h"
 #include "splash/CUILoading_Static.h"
 #include "splash/CUIMsgBox_Static.h"
+#include "splash/CUIReadAgreementSub.h"
+#include "splash/CUISplash.h"
 #include "splash/SplashScreenBuilder.h"
 #include "support/StartupState.h"
 #include "support/TempDir.h"
 #include "support/XvfbDisplay.h"
 #include "ui/TextScreen.h"
 #include "ui/UIButton.h"
+#include "ui/UILabel.h"
 #include "ui/UIProjection.h"
 
 namespace {
@@ -95,6 +98,17 @@ protected:
         }
     }
 
+    // Wheel steps with the pointer at the screen point (towards the user: negative).
+    static void Wheel(const PictureScreen& screen, platform::Vector3 point, int steps) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = screen.window()->id();
+        e.wheel.y = steps;
+        e.wheel.mouseX = static_cast<int>(point.x);
+        e.wheel.mouseY = screen.window()->height() - 1 - static_cast<int>(point.y);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
     static void PushKey(const PictureScreen& screen, SDL_Keycode sym) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
@@ -134,6 +148,29 @@ TEST_F(PictureWindowTest, AClickAtAButtonsCentrePressesIt) {
     screen.Step(ui::TextScreen::Capture(), std::nullopt);
     EXPECT_EQ(m_okPressed, 1);
     EXPECT_EQ(m_cancelPressed, 1);
+}
+
+TEST_F(PictureWindowTest, TheWheelOverALongTextScrollsIt) {
+    PictureScreen screen(Settings(true));
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "A line of the full terms that goes on. ";
+    CUISplash::Inst()->ShowReadAgreementSub("Terms", text);
+    Frames(2, 0.1);
+    const CUIReadAgreementSub* page = CUISplash::Inst()->m_cUIReadAgreementSub.lock().get();
+    ASSERT_NE(page, nullptr);
+    const auto label = page->m_labDesc.lock();
+    const auto corners = label->worldCorners();
+    const platform::Vector3 overText = ui::UIProjection{}.WorldToScreen((corners[0] + corners[2]) * 0.5f);
+    const float top = label->worldCorners()[1].y;
+
+    Wheel(screen, overText, -2);  // towards the user: what lies below comes up
+    screen.Step(ui::TextScreen::Capture(), std::nullopt);
+    EXPECT_GT(label->worldCorners()[1].y, top);
+
+    const float scrolled = label->worldCorners()[1].y;
+    Wheel(screen, {5.f, 5.f, 0.f}, -2);  // outside the page: nothing scrolls
+    screen.Step(ui::TextScreen::Capture(), std::nullopt);
+    EXPECT_EQ(label->worldCorners()[1].y, scrolled);
 }
 
 TEST_F(PictureWindowTest, TheWindowShowsTheRenderedFrame) {
