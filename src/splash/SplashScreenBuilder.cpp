@@ -32,7 +32,7 @@ constexpr int kScreenHeight = 720;
 
 // The look: flat panels (sprites without images), light text on them.
 constexpr platform::Color kDim{0.f, 0.f, 0.f, 0.55f};
-constexpr platform::Color kDialogPanel{0.11f, 0.12f, 0.15f, 0.97f};
+constexpr platform::Color kDialogPanel{0.11f, 0.12f, 0.15f, 1.f};
 constexpr platform::Color kText{0.93f, 0.93f, 0.93f, 1.f};
 constexpr platform::Color kTitleText{1.f, 0.86f, 0.55f, 1.f};
 constexpr platform::Color kLinkText{0.45f, 0.72f, 1.f, 1.f};
