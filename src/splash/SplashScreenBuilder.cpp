@@ -100,6 +100,16 @@ void AddBlocker(GameObject* parent, platform::Color color) {
 
 void AddPanel(GameObject* object, int depth) { object->AddComponent<ui::UIPanel>()->depth = depth; }
 
+// A dialog of its own panel: its background of `width` × `height` over a
+// dimmed screen that takes every touch around it.
+GameObject* AddDialogFrame(GameObject* parent, const std::string& name, int panelDepth, int width, int height) {
+    GameObject* object = Child(parent, name);
+    AddPanel(object, panelDepth);
+    AddSprite(object, ui::Role::Dialog, width, height, 1, kDialogPanel);
+    AddBlocker(object, kDim);
+    return object;
+}
+
 // A full-screen picture under its own object, shown by the splash sequence.
 ui::UITexture* AddPicture(GameObject* parent, const std::string& name, bool active, int depth) {
     GameObject* object = Child(parent, name, active);
@@ -233,10 +243,7 @@ std::weak_ptr<ui::UIBoxCollider> AddAgreementLink(GameObject* parent, const std:
 // The refusal's confirmation box over the agreement: Back first, then the
 // confirmed refusal (Cancel answers the last button).
 void BuildAgreementMsgBox(GameObject* dialogObject, CUIReadAgreement* dialog) {
-    GameObject* object = Child(dialogObject, "MsgBox");
-    AddPanel(object, kAgreementPanelDepth + 2);
-    AddSprite(object, ui::Role::Dialog, 640, 360, 1, kDialogPanel);
-    AddBlocker(object, kDim);
+    GameObject* object = AddDialogFrame(dialogObject, "MsgBox", kAgreementPanelDepth + 2, 640, 360);
     dialog->m_goMsgBox = WeakRef(object);
     dialog->m_labMsgTitle = WeakRef(AddLabel(object, "Title", ui::Role::DialogTitle, 2, 120.f, {580, 50, 30, kTitleText}));
     dialog->m_labMsgDesc = WeakRef(AddLabel(object, "Desc", ui::Role::DialogText, 2, 20.f, {580, 120, 24, kText}));
@@ -247,10 +254,7 @@ void BuildAgreementMsgBox(GameObject* dialogObject, CUIReadAgreement* dialog) {
 // The agreement dialog: title, the summary with the two touch areas in a
 // scroll view, Accept (right) and Refuse (left), the confirmation box.
 CUIReadAgreement* BuildAgreement(GameObject* root) {
-    GameObject* object = Child(root, "UIReadAgreement");
-    AddPanel(object, kAgreementPanelDepth);
-    AddSprite(object, ui::Role::Dialog, 960, 620, 1, kDialogPanel);
-    AddBlocker(object, kDim);
+    GameObject* object = AddDialogFrame(root, "UIReadAgreement", kAgreementPanelDepth, 960, 620);
     auto* dialog = object->AddComponent<CUIReadAgreement>();
     dialog->m_labTitle = WeakRef(AddLabel(object, "Title", ui::Role::DialogTitle, 2, 260.f, {880, 56, 34, kTitleText}));
     UIScrollViewEx* view = AddScrollView(object, 30.f, 880.f, 380.f);
@@ -268,10 +272,7 @@ CUIReadAgreement* BuildAgreement(GameObject* root) {
 // The text page: title, the full text in a scroll view (its links open where
 // it is touched), Back.
 CUIReadAgreementSub* BuildAgreementPage(GameObject* root) {
-    GameObject* object = Child(root, "UIReadAgreementSub");
-    AddPanel(object, kAgreementPanelDepth);
-    AddSprite(object, ui::Role::Dialog, 1000, 640, 1, kDialogPanel);
-    AddBlocker(object, kDim);
+    GameObject* object = AddDialogFrame(root, "UIReadAgreementSub", kAgreementPanelDepth, 1000, 640);
     auto* page = object->AddComponent<CUIReadAgreementSub>();
     page->m_labTitle = WeakRef(AddLabel(object, "Title", ui::Role::DialogTitle, 2, 270.f, {920, 56, 34, kTitleText}));
     UIScrollViewEx* view = AddScrollView(object, 10.f, 920.f, 440.f);

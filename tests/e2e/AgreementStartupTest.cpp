@@ -84,16 +84,6 @@ protected:
         ProgramStartupRun::SetUp();
         StartDevServerProgram({});
     }
-
-    std::vector<std::string> RunPlayer() {
-        testsupport::ChildProcess player(PREFLIGHT_PLAYER_PROGRAM,
-                                         PlayerArgs((kSamples / "client" / "StreamingAssets").string()),
-                                         m_tmp.Path() / "player.err");
-        std::vector<std::string> lines;
-        while (const std::optional<std::string> line = player.ReadLine(kLineSeconds)) lines.push_back(*line);
-        EXPECT_EQ(player.Wait(), 0) << testsupport::ReadText(m_tmp.Path() / "player.err");
-        return lines;
-    }
 };
 
 TEST_F(AgreementProgramTest, ASecondStartIsNotAskedAgain) {

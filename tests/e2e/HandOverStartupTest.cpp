@@ -114,17 +114,6 @@ protected:
         ProgramStartupRun::TearDown();
     }
 
-    // One headless run to the hand-over (the player's default point); its
-    // output lines.
-    std::vector<std::string> RunPlayer() {
-        testsupport::ChildProcess player(PREFLIGHT_PLAYER_PROGRAM,
-                                         PlayerArgs((kSamples / "client" / "StreamingAssets").string()),
-                                         m_tmp.Path() / "player.err");
-        std::vector<std::string> lines;
-        while (const std::optional<std::string> line = player.ReadLine(kLineSeconds)) lines.push_back(*line);
-        EXPECT_EQ(player.Wait(), 0) << testsupport::ReadText(m_tmp.Path() / "player.err");
-        return lines;
-    }
 
     // The paths the server answered so far, in order, from its request log
     // ("METHOD PATH STATUS" lines).

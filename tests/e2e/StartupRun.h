@@ -340,6 +340,18 @@ protected:
         return args;
     }
 
+    // One headless run of the player program with the sample package to
+    // the hand-over (its default point), which must end with 0; its output lines.
+    std::vector<std::string> RunPlayer() {
+        testsupport::ChildProcess player(PREFLIGHT_PLAYER_PROGRAM,
+                                         PlayerArgs((kSamples / "client" / "StreamingAssets").string()),
+                                         m_tmp.Path() / "player.err");
+        std::vector<std::string> lines;
+        while (const std::optional<std::string> line = player.ReadLine(kLineSeconds)) lines.push_back(*line);
+        EXPECT_EQ(player.Wait(), 0) << testsupport::ReadText(m_tmp.Path() / "player.err");
+        return lines;
+    }
+
     std::optional<testsupport::ChildProcess> m_devserver;
     std::string m_strHost;
 };
