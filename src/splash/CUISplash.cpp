@@ -65,7 +65,9 @@ CUISplash* CUISplash::Inst() {
 
 void CUISplash::_Destroy() { m_inst = nullptr; }
 
-CUISplash* CUISplash::CreateScreen(platform::GameObject* parent) { return BuildSplashScreen(parent); }
+CUISplash* CUISplash::CreateScreen(platform::GameObject* parent, std::shared_ptr<platform::Font> font) {
+    return BuildSplashScreen(parent, std::move(font));
+}
 
 void CUISplash::SetCoreChannelSource(CoreChannelSource source) { CoreChannelSourceSlot() = std::move(source); }
 

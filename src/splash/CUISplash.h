@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Font.h"
 #include "platform/GameObject.h"
 #include "platform/Routine.h"
 #include "splash/EM_FormFlag.h"
@@ -36,7 +37,9 @@ public:
     // this component with its splash objects, the loading bar, the waiting
     // indicator and the message box, wired as the scene editor would. The
     // whole tree wakes at once, so every dialog is registered on return.
-    static CUISplash* CreateScreen(platform::GameObject* parent = nullptr);
+    // With a `font`, the screen's labels are laid out in it.
+    static CUISplash* CreateScreen(platform::GameObject* parent = nullptr,
+                                   std::shared_ptr<platform::Font> font = nullptr);
 
     // The application core as the splash sees it: its channel once the core
     // exists and its application-id mapping has run, none before. The default

@@ -1,6 +1,8 @@
 #include "splash/SplashScreenBuilder.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 #include "splash/CUILoading_Static.h"
@@ -8,6 +10,7 @@
 #include "splash/CUIReadAgreement.h"
 #include "splash/CUIReadAgreementSub.h"
 #include "splash/CUISplash.h"
+#include "splash/FontList.h"
 #include "splash/SplashRefs.h"
 #include "splash/CUIWaiting_Static.h"
 #include "splash/UIScrollViewEx.h"
@@ -289,7 +292,7 @@ CUIReadAgreementSub* BuildAgreementPage(GameObject* root) {
 
 }  // namespace
 
-CUISplash* BuildSplashScreen(GameObject* parent) {
+CUISplash* BuildSplashScreen(GameObject* parent, std::shared_ptr<platform::Font> font) {
     // Everything is wired while the tree sleeps; it wakes as one, the way a
     // loaded scene does, so every reference is set before any Awake runs.
     GameObject* root = GameObject::Create("UISplash");
@@ -320,6 +323,10 @@ CUISplash* BuildSplashScreen(GameObject* parent) {
     splash->m_cUIReadAgreement = WeakRef(BuildAgreement(root));
     splash->m_cUIReadAgreementSub = WeakRef(BuildAgreementPage(root));
 
+    // The font map replaces the labels' font and size per language.
+    if (font) {
+        for (ui::UILabel* label : root->GetComponentsInChildren<ui::UILabel>(true)) label->SetFont(font);
+    }
     root->SetActive(true);
     // The loading bar shows once the splash sequence has played, its bar
     // with the first progress.
@@ -331,4 +338,15 @@ CUISplash* BuildSplashScreen(GameObject* parent) {
     splash->m_cUIReadAgreementSub.lock()->SetVisible(false);
     splash_refs::SetActive(splash->m_cUIReadAgreement.lock()->m_goMsgBox, false);
     return splash;
+}
+
+FontList* BuildStartupFontList() {
+    // Made asleep, so that the list is filled when it wakes and reads the map.
+    GameObject* object = GameObject::Create("FontList");
+    object->SetActive(false);
+    auto* list = object->AddComponent<FontList>();
+    list->fonts = {std::make_shared<platform::Font>("NotoSansSC", std::vector<std::string>{"NotoSansSC"}),
+                   std::make_shared<platform::Font>("NotoSans", std::vector<std::string>{"NotoSans"})};
+    object->SetActive(true);
+    return list;
 }

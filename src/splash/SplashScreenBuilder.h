@@ -5,10 +5,20 @@
 // widget wired into its component and marked with its role for the text
 // renderer.
 
+#include <memory>
+
 namespace platform {
+class Font;
 class GameObject;
 }
 class CUISplash;
+class FontList;
 
-// Builds the screen under `parent` (a scene root when null) and wakes it.
-CUISplash* BuildSplashScreen(platform::GameObject* parent);
+// Builds the screen under `parent` (a scene root when null) and wakes it;
+// with a `font`, every label of the screen is laid out in it.
+CUISplash* BuildSplashScreen(platform::GameObject* parent, std::shared_ptr<platform::Font> font = nullptr);
+
+// The start-up scene's font list, on an object of its own: the screen's
+// Chinese font first, then the Latin one the English layouts change to.
+// Waking, it reads the font map and the common configuration.
+FontList* BuildStartupFontList();

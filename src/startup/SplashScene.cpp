@@ -4,6 +4,8 @@
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "splash/CUISplash.h"
+#include "splash/FontList.h"
+#include "splash/SplashScreenBuilder.h"
 #include "startup/CEmptyStartGame.h"
 #include "startup/CGameStateSplit.h"
 #include "ui/UICamera.h"
@@ -19,7 +21,8 @@ int RegisterStartupScenes(const CAppCoreSettings& settings) {
         core->AddComponent<CAppCore>(settings);
         core->AddComponent<CGameStateSplit>();
         CChannelGlobal_Split::Inst();
-        CUISplash* splash = CUISplash::CreateScreen(nullptr);
+        const FontList* fonts = BuildStartupFontList();
+        CUISplash* splash = CUISplash::CreateScreen(nullptr, fonts->fonts.front());
         // The camera of the start-up screen's UI, by which the portrait
         // solution finds the usable area of the screen.
         ui::UICamera::Create("UICamera", splash->GetGameObject()->Layer());
