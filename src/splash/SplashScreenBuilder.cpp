@@ -196,6 +196,8 @@ void BuildMsgBox(GameObject* root) {
     box->m_btnClose = WeakRef(AddWidget<ui::UIButton>(close, ui::Role::DialogClose, 48, 48, 52));
     box->m_btnClose.lock()->SetColor(kButtonClose);
     close->AddComponent<ui::UIBoxCollider>()->size = {48.f, 48.f, 0.f};
+    // Its mark is a picture only: the text screen draws the button as [x].
+    AddLabel(close, "Mark", ui::Role::None, 53, 0.f, {40, 40, 32, kText})->SetText("\u00D7");
 }
 
 // A clipped vertical scroll view at `y` whose content may not move when it
