@@ -16,10 +16,12 @@ bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotS
 }
 
 std::optional<RunEnd> EndOfRun(const FrameOutcome& outcome, UntilPoint until) {
-    if (outcome.untilReached) return RunEnd{cli::kExitSuccess, std::string("reached ") + UntilName(until)};
     if (outcome.installRequested) return RunEnd{kExitEndedOtherwise, "the host was asked to install a package"};
     if (outcome.userQuit) return RunEnd{kExitQuit, "quit by the user"};
+    // An application that quits in the frame it reached the point (a refused
+    // agreement leaves the demo's screen bare) has quit.
     if (outcome.quitRequested) return RunEnd{kExitQuit, "the application quit"};
+    if (outcome.untilReached) return RunEnd{cli::kExitSuccess, std::string("reached ") + UntilName(until)};
     if (outcome.dialogRepeated) return RunEnd{kExitDialogRepeated, "a dialog kept coming back"};
     if (outcome.timeUp) return RunEnd{kExitEndedOtherwise, "time limit"};
     return std::nullopt;

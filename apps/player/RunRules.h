@@ -47,9 +47,9 @@ struct RunEnd {
     std::string reason;
 };
 
-// How the run ends after this frame, or none when it goes on. Reaching the
-// point wins; the host's install request quits the application too, so it
-// is told apart from a plain quit.
+// How the run ends after this frame, or none when it goes on. The host's
+// install request quits the application too, so it is told apart from a
+// plain quit; a quit wins over reaching the point in the same frame.
 std::optional<RunEnd> EndOfRun(const FrameOutcome& outcome, UntilPoint until);
 
 // A control of the message box: a numbered button (from 1) or its close button.

@@ -99,4 +99,11 @@ TEST_F(AgreementProgramTest, ASecondStartIsNotAskedAgain) {
     EXPECT_THAT(second, testing::Contains(testing::HasSubstr("reached handover")));
 }
 
+TEST_F(AgreementProgramTest, ARefusalConfirmedQuitsAndRecordsNothing) {
+    const std::vector<std::string> lines = RunPlayer({"--answer", "cancel"}, 3);
+    EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("dialog: \"Before You Go\"")));
+    EXPECT_THAT(lines, testing::Contains(testing::HasSubstr("the application quit")));
+    EXPECT_FALSE(AgreementRecorded((m_tmp.Path() / "persist" / "Config").string() + "/"));
+}
+
 }  // namespace

@@ -341,14 +341,15 @@ protected:
     }
 
     // One headless run of the player program with the sample package to
-    // the hand-over (its default point), which must end with 0; its output lines.
-    std::vector<std::string> RunPlayer() {
+    // the hand-over (its default point), `extra` options added, which must
+    // end with `exitCode`; its output lines.
+    std::vector<std::string> RunPlayer(const std::vector<std::string>& extra = {}, int exitCode = 0) {
         testsupport::ChildProcess player(PREFLIGHT_PLAYER_PROGRAM,
-                                         PlayerArgs((kSamples / "client" / "StreamingAssets").string()),
+                                         PlayerArgs((kSamples / "client" / "StreamingAssets").string(), extra),
                                          m_tmp.Path() / "player.err");
         std::vector<std::string> lines;
         while (const std::optional<std::string> line = player.ReadLine(kLineSeconds)) lines.push_back(*line);
-        EXPECT_EQ(player.Wait(), 0) << testsupport::ReadText(m_tmp.Path() / "player.err");
+        EXPECT_EQ(player.Wait(), exitCode) << testsupport::ReadText(m_tmp.Path() / "player.err");
         return lines;
     }
 

@@ -45,7 +45,9 @@ TEST(RunRules, ExitCodes) {
     };
     const Row rows[] = {
         {{}, std::nullopt},
-        {{.untilReached = true, .quitRequested = true, .timeUp = true}, cli::kExitSuccess},
+        {{.untilReached = true, .timeUp = true}, cli::kExitSuccess},
+        // Quitting in the frame that reached the point is quitting.
+        {{.untilReached = true, .quitRequested = true}, player::kExitQuit},
         // The install request quits the application as well: it still ended otherwise.
         {{.installRequested = true, .quitRequested = true}, player::kExitEndedOtherwise},
         {{.quitRequested = true, .dialogRepeated = true, .timeUp = true}, player::kExitQuit},
