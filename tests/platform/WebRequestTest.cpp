@@ -635,8 +635,9 @@ TEST_F(WebRequestTest, AtThirtyFramesASecondAFrameTakesInAFramesWorthOfData) {
     request->Send();
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!request->IsDone() && std::chrono::steady_clock::now() < deadline) {
-        // Real time for the network between frames; the manual clock does not pace.
-        std::this_thread::sleep_for(100ms);
+        // Real time for the network between frames (the manual clock does not
+        // pace), long enough for a slow build to fill more than the uncapped window.
+        std::this_thread::sleep_for(250ms);
         frameBytes = 0;
         m_clock->Advance(1.0 / 30);
         m_player.RunFrame();
