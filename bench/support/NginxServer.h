@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,9 @@ public:
     // Before Start: log each answered request to the prefix's access.log as
     // "METHOD PATH STATUS", the dev server's own request log.
     void LogRequests() { m_bLogRequests = true; }
+    // Before Start: send each answer at most this fast (bytes a second), so
+    // that a test can stop a transfer part way whatever the machine's speed.
+    void LimitRate(std::size_t bytesPerSecond) { m_nLimitRate = bytesPerSecond; }
     std::filesystem::path AccessLog() const { return m_prefix / "access.log"; }
 
     int Port() const { return m_port; }
@@ -103,6 +107,7 @@ private:
              << "  default_type application/octet-stream;\n"
              << "  sendfile on;\n"
              << "  keepalive_requests 100000;\n"
+             << "  limit_rate " << m_nLimitRate << ";\n"
              << "  server {\n"
              << "    listen 127.0.0.1:" << m_port << ";\n"
              << "    root " << fs::absolute(m_root).string() << ";\n"
@@ -146,6 +151,7 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
     bool m_bLogRequests = false;
+    std::size_t m_nLimitRate = 0;  // 0: no limit
 };
 
 }  // namespace benchsupport

@@ -14,11 +14,17 @@ namespace {
 // A size query is a HEAD request: it ends well within this.
 constexpr int kSizeQueryTimeoutSeconds = 30;
 
-std::string EscapePlus(std::string url) {
-    for (std::size_t at = url.find('+'); at != std::string::npos; at = url.find('+', at + 3)) {
-        url.replace(at, 1, "%2B");
+std::string EscapePlus(const std::string& url) {
+    std::string escaped;
+    escaped.reserve(url.size());
+    for (const char c : url) {
+        if (c == '+') {
+            escaped += "%2B";
+        } else {
+            escaped += c;
+        }
     }
-    return url;
+    return escaped;
 }
 
 // The Content-Length header as a number; 0 when absent or not a number.
@@ -38,7 +44,7 @@ AssetBundleDownloadTarget::~AssetBundleDownloadTarget() = default;
 
 void AssetBundleDownloadTarget::SendWebRequest() {
     if (m_engineWebRequest && !m_engineWebRequest->IsDone()) return;
-    m_url = EscapePlus(std::move(m_url));
+    m_url = EscapePlus(m_url);
     m_engineWebRequest = platform::WebRequestAssetBundle::Get(m_url, m_hash, 0);
     m_request = AssetBundleWebRequestController::EngineWebRequestSend(*m_engineWebRequest);
     // The target may be unloaded, and dropped, before the request ends.

@@ -138,6 +138,8 @@ TEST_F(NginxRangeTest, ResumableUnitContinuesAPartialFileWithRange) {
 TEST_F(NginxRangeTest, ResumableUnitNeverJoinsAPartToAReplacedFile) {
     constexpr std::size_t kSize = 8 * 1024 * 1024;
     const auto first = Serve("app.apk", kSize, 4);
+    // At 8 MiB a second the first run is still going when it is ended.
+    m_server->LimitRate(kSize);
     ASSERT_TRUE(m_server->Start());
     for (const bool replaced : {false, true}) {
         SCOPED_TRACE(replaced ? "replaced" : "unchanged");
