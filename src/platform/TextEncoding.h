@@ -16,6 +16,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::uint8_t kUtf16LeBom[2] = {0xFF, 0xFE};
 
+// The code point of UTF-8 text at `i`, moving `i` past it; a byte that
+// starts no whole sequence stands for itself.
+char32_t NextCodePoint(std::string_view text, std::size_t& i);
+// Appends `c` to `out` as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // UTF-8 to UTF-16 little-endian, without a byte-order mark.
 Bytes Utf8ToUtf16Le(std::string_view text);
 // UTF-16 little-endian (no mark expected; an odd last byte is dropped) to

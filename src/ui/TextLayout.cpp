@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/TextEncoding.h"
+
 namespace ui {
 
 namespace {
@@ -11,35 +13,6 @@ constexpr std::string_view kLinkOpen = "[url=";
 constexpr std::string_view kLinkClose = "[/url]";
 // ShrinkContent stops at this size even when the text still does not fit.
 constexpr float kMinFontSize = 4.f;
-
-// Decodes one UTF-8 code point at `i` and moves past it; a stray byte stands for itself.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-    if (i + length > text.size()) length = 1;
-    char32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-    i += length;
-    return value;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Ideographs, kana, hangul and full-width forms: a line may break on either side of them.
 bool BreaksAnywhere(char32_t c) {
@@ -112,7 +85,7 @@ MarkedText ParseMarkup(std::string_view text) {
             i += kLinkClose.size();
             continue;
         }
-        marked.text += NextCodePoint(text, i);
+        marked.text += encoding::NextCodePoint(text, i);
         marked.links.push_back(link);
     }
     return marked;
@@ -120,7 +93,7 @@ MarkedText ParseMarkup(std::string_view text) {
 
 std::string StripMarkup(std::string_view text) {
     std::string out;
-    for (char32_t c : ParseMarkup(text).text) AppendUtf8(out, c);
+    for (char32_t c : ParseMarkup(text).text) encoding::AppendUtf8(out, c);
     return out;
 }
 

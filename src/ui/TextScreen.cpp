@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Object.h"
+#include "platform/TextEncoding.h"
 #include "ui/UIButton.h"
 #include "ui/TextLayout.h"
 #include "ui/UILabel.h"
@@ -109,14 +110,10 @@ std::vector<std::string_view> CodePoints(std::string_view text, std::vector<int>
     std::vector<std::string_view> points;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-        if (i + length > text.size()) length = 1;
-        char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        points.push_back(text.substr(i, length));
+        const std::size_t start = i;
+        const char32_t value = encoding::NextCodePoint(text, i);
+        points.push_back(text.substr(start, i - start));
         if (columns) columns->push_back(CodePointColumns(value));
-        i += length;
     }
     return points;
 }
