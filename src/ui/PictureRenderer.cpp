@@ -449,10 +449,7 @@ void Raster(Frame& frame, const std::vector<DrawItem>& items) {
 }  // namespace
 
 struct PictureRenderer::State {
-    explicit State(PictureRendererSettings s) : settings(std::move(s)), fonts(settings.fontFolder) {}
-
-    PictureRendererSettings settings;
-    platform::FontLibrary fonts;
+    platform::FontLibrary& fonts = platform::FontLibrary::Shared();
     std::vector<std::pair<TextKey, std::shared_ptr<const TextLayout>>> layouts;
     std::vector<DrawItem> drawn;
     bool hasDrawn = false;
@@ -469,7 +466,7 @@ struct PictureRenderer::State {
     }
 };
 
-PictureRenderer::PictureRenderer(PictureRendererSettings settings) : m_state(std::make_unique<State>(std::move(settings))) {}
+PictureRenderer::PictureRenderer() : m_state(std::make_unique<State>()) {}
 
 PictureRenderer::~PictureRenderer() = default;
 

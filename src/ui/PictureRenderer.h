@@ -4,23 +4,18 @@
 // sprites, labels in a real font, progress bars and buttons, each panel
 // clipping its children, in draw order. It keeps the list of what it drew,
 // so a screen that did not change costs a walk over the widgets and no
-// drawing.
+// drawing. Labels are drawn with the process's one font library, the one
+// their link lookup lays them out with.
 
 #include <memory>
-#include <string>
 
 #include "ui/Frame.h"
 
 namespace ui {
 
-struct PictureRendererSettings {
-    // Where the font files are (the Noto Sans CJK collections).
-    std::string fontFolder = "/usr/share/fonts/opentype/noto";
-};
-
 class PictureRenderer {
 public:
-    explicit PictureRenderer(PictureRendererSettings settings = {});
+    PictureRenderer();
     ~PictureRenderer();
     PictureRenderer(const PictureRenderer&) = delete;
     PictureRenderer& operator=(const PictureRenderer&) = delete;
