@@ -196,7 +196,7 @@ int PlayerSession::Run() {
         ++m_nFrame;
         Observe();
         FrameOutcome outcome;
-        outcome.untilReached = UntilReached(m_options.until, CoreState(), HotStartBegun());
+        outcome.untilReached = UntilReached(m_options.until, CoreState(), HotStartBegun(), m_bDialogOnScreen);
         outcome.installRequested = m_host->InstallRequested();
         outcome.quitRequested = platform::Application::IsQuitRequested();
         outcome.userQuit = m_bUserQuit || g_interrupted;
@@ -240,6 +240,7 @@ std::optional<int> PlayerSession::PictureState() const {
 
 void PlayerSession::Observe() {
     const ui::ScreenState screen = ui::TextScreen::Capture();
+    m_bDialogOnScreen = screen.dialog.has_value();
     for (const std::string& line : m_printer.Step(screen, CoreState(), std::exchange(m_titlesSet, {}))) Emit(line);
     if (!m_options.headless && !m_options.window) DrawScreen(screen);
     std::vector<char> windowKeys;

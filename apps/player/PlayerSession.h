@@ -95,6 +95,8 @@ private:
     RepeatedAnswers m_repeated;
     bool m_bDialogRepeated = false;
     bool m_bUserQuit = false;
+    // The frame's screen showed a dialog (an answer given in the frame counts from the next).
+    bool m_bDialogOnScreen = false;
     int m_nFrame = 0;
     std::ofstream m_consoleLog;
     std::mutex m_consoleLogMutex;  // the console handler runs on worker threads too

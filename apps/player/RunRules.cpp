@@ -2,13 +2,13 @@
 
 namespace player {
 
-bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun) {
+bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun, bool dialogOnScreen) {
     if (!state) return false;
     switch (until) {
         case UntilPoint::State1:
             return *state >= EM_GameState::emState_CheckVer;
         case UntilPoint::Handover:
-            return *state >= EM_GameState::emState_Demo && !ui::TextScreen::Capture().dialog;
+            return *state >= EM_GameState::emState_Demo && !dialogOnScreen;
         case UntilPoint::HotStart:
             return hotStartBegun || *state >= EM_GameState::emState_Demo;
     }

@@ -30,7 +30,7 @@ enum PlayerExitCode : int {
 // hot-start chain (or the run is already past it); handover: the game
 // logic's first state entered and no dialog on the screen (the game logic
 // may ask first: the agreement, a message box).
-bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun);
+bool UntilReached(UntilPoint until, std::optional<EM_GameState> state, bool hotStartBegun, bool dialogOnScreen);
 
 // What is known after a frame.
 struct FrameOutcome {

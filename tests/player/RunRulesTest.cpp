@@ -32,9 +32,9 @@ TEST(RunRules, UntilPoints) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(player::UntilName(row.until)) + " at " +
                      (row.state ? EM_GameStateName(*row.state) : "no core"));
-        EXPECT_EQ(player::UntilReached(row.until, row.state, false), row.reached);
+        EXPECT_EQ(player::UntilReached(row.until, row.state, false, false), row.reached);
     }
-    EXPECT_TRUE(player::UntilReached(UntilPoint::HotStart, EM_GameState::emState_CheckVer, true))
+    EXPECT_TRUE(player::UntilReached(UntilPoint::HotStart, EM_GameState::emState_CheckVer, true, false))
         << "state 1 handing over to the hot-start chain is the hot start";
 }
 
@@ -117,17 +117,19 @@ TEST(RunRules, ADialogAnsweredThreeTimesAlikeHasComeBackTooOften) {
 
 namespace {
 
+bool DialogOnScreen() { return ui::TextScreen::Capture().dialog.has_value(); }
+
 // The hand-over waits for the dialogs the game logic's first state shows
 // (the agreement on a fresh home) to be answered.
 TEST(RunRules, HandoverWaitsForTheDialogOnScreen) {
     platform::test::LogCapture quiet;
     CUISplash* splash = CUISplash::CreateScreen();
-    EXPECT_TRUE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false));
+    EXPECT_TRUE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false, DialogOnScreen()));
     splash->ShowReadAgreement({}, {});
-    EXPECT_FALSE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false));
-    EXPECT_TRUE(player::UntilReached(UntilPoint::State1, EM_GameState::emState_Demo, false));
+    EXPECT_FALSE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false, DialogOnScreen()));
+    EXPECT_TRUE(player::UntilReached(UntilPoint::State1, EM_GameState::emState_Demo, false, DialogOnScreen()));
     splash->m_cUIReadAgreement.lock()->SetVisible(false);
-    EXPECT_TRUE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false));
+    EXPECT_TRUE(player::UntilReached(UntilPoint::Handover, EM_GameState::emState_Demo, false, DialogOnScreen()));
     platform::SceneManager::Reset();
 }
 
