@@ -9,14 +9,11 @@
 //
 // A module exports one C entry point, kCodeModuleEntryPoint, of type
 // CodeModuleEntry, returning a description of itself that stays valid as
-// long as the module is loaded:
+// long as the module is loaded. PREFLIGHT_CODE_MODULE defines it with the
+// fingerprint of the module's own build:
 //
-//   extern "C" PREFLIGHT_CODE_MODULE_EXPORT const platform::CodeModuleInfo* preflight_code_module() {
-//       static const char* const needs[] = {"HybridPre", nullptr};
-//       static const platform::CodeModuleInfo info{platform::kCodeModuleInfoVersion, "GameLogic", "B",
-//                                                  PREFLIGHT_CODE_ABI_FINGERPRINT, needs, &RegisterTypes};
-//       return &info;
-//   }
+//   const char* const kNeeds[] = {"HybridPre", nullptr};
+//   PREFLIGHT_CODE_MODULE("GameLogic", "B", kNeeds, RegisterTypes)
 
 #include <cstdint>
 
@@ -63,6 +60,16 @@
     ";stdlib=" PREFLIGHT_CODE_ABI_STDLIB ";build=" PREFLIGHT_CODE_ABI_BUILD ";sanitizer=" PREFLIGHT_CODE_ABI_SANITIZER
 
 #define PREFLIGHT_CODE_MODULE_EXPORT __attribute__((visibility("default")))
+
+// The module's entry point: its name and version, the ahead-of-time images
+// it needs (an array ending with a null) and the function that registers its types.
+#define PREFLIGHT_CODE_MODULE(name, version, neededMetadata, registerTypes)                                 \
+    extern "C" PREFLIGHT_CODE_MODULE_EXPORT const platform::CodeModuleInfo* preflight_code_module() {   \
+        static const platform::CodeModuleInfo info{platform::kCodeModuleInfoVersion, name, version,         \
+                                                   PREFLIGHT_CODE_ABI_FINGERPRINT, neededMetadata,         \
+                                                   &registerTypes};                                        \
+        return &info;                                                                                      \
+    }
 
 namespace platform {
 

@@ -33,8 +33,4 @@ const char* const kNeededMetadata[] = {"HybridPre", "Runtime.CoreLib", nullptr};
 
 }  // namespace
 
-extern "C" PREFLIGHT_CODE_MODULE_EXPORT const platform::CodeModuleInfo* preflight_code_module() {
-    static const platform::CodeModuleInfo info{platform::kCodeModuleInfoVersion, kModuleName, kModuleVersion,
-                                               PREFLIGHT_CODE_ABI_FINGERPRINT, kNeededMetadata, &RegisterTypes};
-    return &info;
-}
+PREFLIGHT_CODE_MODULE(kModuleName, kModuleVersion, kNeededMetadata, RegisterTypes)

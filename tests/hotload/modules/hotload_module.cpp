@@ -33,8 +33,4 @@ const char* const kNeeds[] = {FIXTURE_NEEDED, nullptr};
 // The core this module sees.
 extern "C" PREFLIGHT_CODE_MODULE_EXPORT const void* hotload_fixture_core() { return CAppCore::Inst(); }
 
-extern "C" PREFLIGHT_CODE_MODULE_EXPORT const platform::CodeModuleInfo* preflight_code_module() {
-    static const platform::CodeModuleInfo info{platform::kCodeModuleInfoVersion, FIXTURE_ASSEMBLY, FIXTURE_VERSION,
-                                               PREFLIGHT_CODE_ABI_FINGERPRINT, kNeeds, &RegisterTypes};
-    return &info;
-}
+PREFLIGHT_CODE_MODULE(FIXTURE_ASSEMBLY, FIXTURE_VERSION, kNeeds, RegisterTypes)
