@@ -260,4 +260,19 @@ TEST_F(ReadAgreementTest, TheToleranceKeepsASlightOverhangFromMoving) {
     EXPECT_FALSE(view->isShouldMove());
 }
 
+// The view's content box is worked out once and kept: a widget that grows
+// afterwards does not change it.
+TEST_F(ReadAgreementTest, TheViewKeepsTheBoundsItFirstWorkedOut) {
+    Show();
+    const auto view = m_dialog->m_plDesc.lock();
+    ASSERT_TRUE(view);
+    const ui::Bounds first = view->bounds();
+    const auto label = m_dialog->m_labDesc.lock();
+    label->SetHeight(label->height() + 400);
+    const ui::Bounds kept = view->bounds();
+    EXPECT_FLOAT_EQ(kept.min.y, first.min.y);
+    EXPECT_FLOAT_EQ(kept.max.y, first.max.y);
+    EXPECT_LT(view->ui::UIScrollView::bounds().min.y, first.min.y - 1.f) << "the toolkit's own bounds follow the widgets";
+}
+
 }  // namespace
