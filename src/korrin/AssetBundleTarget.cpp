@@ -54,6 +54,17 @@ void AssetBundleTarget::LoadLocal(LoadThreadMode mode, int priority) {
         OnLoaded();
         return;
     }
+    // The engine refuses a second open of a file while one is in flight, so
+    // an open that Release dropped and that is still running is taken back.
+    if (m_releasedOpen) {
+        m_releasedOpen->SetPriority(priority);
+        assetBundleRequest = std::move(m_releasedOpen);
+        return;
+    }
+    OpenAsync(priority);
+}
+
+void AssetBundleTarget::OpenAsync(int priority) {
     auto request = OffSizeFillUtil::AssetBundleLoadAsync(loadPath);
     assetBundleRequest = request;
     request->SetPriority(priority);
@@ -89,8 +100,13 @@ bool AssetBundleTarget::Unload() {
 void AssetBundleTarget::Release(bool forceRelease) {
     if (assetSource == AssetSource::RemoteAssetBundle) {
         AssetBundleWebRequestController::Instance().Unload(loadPath, forceRelease);
-    } else if (assetBundle) {
-        assetBundle->Unload(forceRelease);
+    } else {
+        if (assetBundle) assetBundle->Unload(forceRelease);
+        // An open in flight cannot be called off; it is kept for the next
+        // asynchronous load (see LoadLocal) until it completes.
+        if (assetBundleRequest && !assetBundleRequest->IsDone()) {
+            m_releasedOpen = std::static_pointer_cast<platform::AssetBundleCreateRequest>(assetBundleRequest);
+        }
     }
     ResetData();
     unloaded = true;
@@ -113,7 +129,14 @@ void AssetBundleTarget::OnLocalAssetBundleLoaded(platform::AsyncOperation& opera
     // A load dropped by Release reports into nothing, and the bundle it
     // opened goes again (it would keep the file from loading anew).
     if (&operation != assetBundleRequest.get()) {
+        if (&operation == m_releasedOpen.get()) m_releasedOpen = nullptr;
         if (loaded && loaded != assetBundle) loaded->Unload(true);
+        return;
+    }
+    // An open overtaken by a synchronous load hands over that load's bundle,
+    // which a Release since then may have unloaded; the file is free again.
+    if (!assetBundle && loaded && loaded->IsDestroyed()) {
+        OpenAsync(static_cast<platform::AssetBundleCreateRequest&>(operation).priority());
         return;
     }
     if (operation.IsDone() && !assetBundle) assetBundle = loaded;

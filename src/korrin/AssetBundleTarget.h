@@ -74,6 +74,10 @@ public:
 
 private:
     void LoadLocal(LoadThreadMode mode, int priority);
+    void OpenAsync(int priority);
+    // An asynchronous open dropped by Release while still in flight; cleared
+    // when it completes.
+    std::shared_ptr<platform::AssetBundleCreateRequest> m_releasedOpen;
     void LoadRemote(LoadThreadMode mode);
 };
 

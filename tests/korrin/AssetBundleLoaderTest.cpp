@@ -58,6 +58,36 @@ TEST_F(AssetBundleLoaderTest, ALoadDroppedByReleaseDoesNotRevive) {
     EXPECT_FALSE(target->unloaded);
 }
 
+// The engine opens a bundle file once at a time: a load asked for again
+// while the released target's open is still in flight takes that open back,
+// and one overtaken by a synchronous load since released opens anew.
+TEST_F(AssetBundleLoaderTest, ALoadAskedAgainWhileAReleasedOpenIsInFlightEndsLoaded) {
+    Start(Mode::AssetBundle_StreamingAssets);
+    for (const bool overtaken : {false, true}) {
+        SCOPED_TRACE(overtaken ? "overtaken by a synchronous load" : "released while opening");
+        const auto target =
+            AssetBundleTarget::Create(BundlePath("tables.ab"), "tables.ab", AssetSource::LocalAssetBundle, {});
+        target->LoadRequest(LoadThreadMode::Asynchronous, 0);
+        if (overtaken) target->LoadRequest(LoadThreadMode::Synchronous, 0);
+        target->Release(true);
+        target->LoadRequest(LoadThreadMode::Asynchronous, 0);
+        ASSERT_TRUE(RunUntil([&] { return target->isDone(); }));
+        EXPECT_EQ(target->loadState, LoadState::Loaded);
+        ASSERT_TRUE(target->assetBundle);
+        EXPECT_FALSE(target->assetBundle->IsDestroyed());
+        EXPECT_TRUE(target->assetBundle->Contains("assets/res/tables/item.txt")) << "the bundle reads";
+
+        // Released once loaded, the file opens anew.
+        target->Release(true);
+        target->LoadRequest(LoadThreadMode::Asynchronous, 0);
+        ASSERT_TRUE(RunUntil([&] { return target->isDone(); }));
+        EXPECT_EQ(target->loadState, LoadState::Loaded);
+        target->Release(true);
+        WaitForAssetWorkers();
+        EXPECT_EQ(m_log.Count(platform::LogType::Error), 0);
+    }
+}
+
 TEST_F(AssetBundleLoaderTest, AMissingBundleEndsInError) {
     Start(Mode::AssetBundle_StreamingAssets);
     for (const LoadThreadMode mode : {LoadThreadMode::Synchronous, LoadThreadMode::Asynchronous}) {

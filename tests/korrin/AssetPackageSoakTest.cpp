@@ -25,6 +25,7 @@
 #include "korrin/SceneLoadManager.h"
 #include "platform/AssetBundle.h"
 #include "platform/GameObject.h"
+#include "platform/Prefab.h"
 #include "platform/TextAsset.h"
 
 namespace korrintest {
@@ -96,6 +97,7 @@ protected:
     };
     struct SpawnWait {
         std::string pool;
+        std::string templatePath;
         bool answered = false;
         bool maySkip = false;
     };
@@ -162,15 +164,26 @@ protected:
     void UnloadByPath() {
         const std::string path = Coin(0.2) ? kTables : kAssets[Pick(std::size(kAssets))].path;
         std::erase_if(m_held, [&path](const Held& held) { return held.path == path; });
-        std::erase_if(m_requests, [&path](const auto& request) { return request.first == path; });
+        DropRequests([&path](const auto& request) { return request.first == path; });
         ResourceLoadManager::Instance().UnloadAsset(path, &platform::AssetType::Object(), true);
     }
     void UnloadByObject() {
         if (m_held.empty()) return;
         const std::shared_ptr<Asset> target = m_held[static_cast<std::size_t>(Pick(m_held.size()))].asset;
         std::erase_if(m_held, [&target](const Held& held) { return held.asset == target; });
-        std::erase_if(m_requests, [&target](const auto& request) { return request.second->asset() == target; });
+        DropRequests([&target](const auto& request) { return request.second->asset() == target; });
         ResourceLoadManager::Instance().UnloadAsset(target);
+    }
+    // A dropped request's load still runs, and once done its asset sits in
+    // the cache until the next unload of its path; the soak waits for such
+    // loads before the final unload, as game code that empties the cache
+    // would.
+    template <typename Which>
+    void DropRequests(Which which) {
+        for (const auto& request : m_requests) {
+            if (which(request)) m_unreadRequests.push_back(request.second);
+        }
+        std::erase_if(m_requests, which);
     }
     void Spawn() {
         const std::string pool = kPools[Pick(std::size(kPools))];
@@ -183,10 +196,10 @@ protected:
     // pool or its template went meanwhile; then it may never answer.
     void SpawnAsync() {
         const std::string pool = kPools[Pick(std::size(kPools))];
-        const auto wait = std::make_shared<SpawnWait>(SpawnWait{pool});
+        const auto wait = std::make_shared<SpawnWait>(SpawnWait{pool, kTemplates[Pick(std::size(kTemplates))]});
         m_spawnWaits.push_back(wait);
         PrefabLoadManager::Instance().SpawnAsync(
-            kTemplates[Pick(std::size(kTemplates))],
+            wait->templatePath,
             [this, wait](GameObject* instance) {
                 wait->answered = true;
                 ASSERT_TRUE(instance);
@@ -194,9 +207,15 @@ protected:
             },
             pool);
     }
+    // A spawn that may never answer still loads its template, which then
+    // sits in the cache; a request for the same template joins that load,
+    // so the soak can wait for it.
     void MaySkipSpawns(const std::string* pool) {
         for (const auto& wait : m_spawnWaits) {
-            if (!pool || wait->pool == *pool) wait->maySkip = true;
+            if (wait->answered || wait->maySkip || (pool && wait->pool != *pool)) continue;
+            wait->maySkip = true;
+            m_unreadRequests.push_back(ResourceLoadManager::Instance().LoadAsync(
+                wait->templatePath, &platform::AssetType::Of<platform::Prefab>()));
         }
     }
     // Takes an instance back, to the pool it was asked from or another one.
@@ -310,6 +329,9 @@ protected:
     }
     bool Settled() const {
         if (m_pendingCallbacks != 0 || m_pendingSceneUnloads != 0 || !m_requests.empty()) return false;
+        for (const auto& request : m_unreadRequests) {
+            if (!request->isDone()) return false;
+        }
         for (const auto& wait : m_spawnWaits) {
             if (!wait->answered && !wait->maySkip) return false;
         }
@@ -327,6 +349,7 @@ protected:
     std::mt19937 m_rng{20261225u};
     std::vector<Held> m_held;
     std::vector<std::pair<std::string, std::shared_ptr<ResourceRequest>>> m_requests;
+    std::vector<std::shared_ptr<ResourceRequest>> m_unreadRequests;
     std::vector<Spawned> m_spawned;
     std::vector<std::shared_ptr<SpawnWait>> m_spawnWaits;
     std::map<std::int32_t, KeptScene> m_scenes;
@@ -380,6 +403,7 @@ TEST_F(AssetPackageSoakTest, ARandomMixNeverDestroysWhatIsHeldAndReleasesEveryth
 
     // Everything goes: holds, pools and their instances, scenes, loads.
     m_held.clear();
+    m_unreadRequests.clear();
     m_spawned.clear();
     PrefabLoadManager::Instance().DestroyAllPools(true);
     SceneLoadManager::Instance().UnloadAllScenes();
