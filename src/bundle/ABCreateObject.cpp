@@ -78,7 +78,10 @@ platform::GameObject* ABCreateObject::InstanceObject(const platform::Object* _ob
         def->second->AddRef(1);
         m_dicInsObject[copy->GetInstanceID()] = path;
         def->second->m_bDependCachaRef = bDependCachaRef;
-        if (bDependCachaRef) LoadMgr().AddDependCachaRef(path);
+        if (bDependCachaRef) {
+            m_setDependRefCopies.insert(copy->GetInstanceID());
+            LoadMgr().AddDependCachaRef(path);
+        }
         return copy;
     } catch (const std::exception& e) {
         LogError(e);
@@ -101,6 +104,9 @@ void ABCreateObject::DestroyInistance(platform::Object* _object) {
                 return;
             }
             const std::shared_ptr<ABObjectDef> def = found->second;
+            // Copies of one template may differ in this; the one destroyed
+            // speaks for itself, or mixed copies would leak or over-release.
+            def->m_bDependCachaRef = m_setDependRefCopies.erase(_object->GetInstanceID()) > 0;
             def->DelRef(1);
             if (def->IsZero()) {
                 LoadMgr().RemoveOrgCache(path, *def);

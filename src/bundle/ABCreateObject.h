@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ public:
     explicit ABObjectDef(std::shared_ptr<platform::Object> orgCache) : m_orgCache(std::move(orgCache)) {}
 
     std::shared_ptr<platform::Object> m_orgCache;  // the template
-    bool m_bDependCachaRef = false;                // copies hold references on the dependency bundles
+    // The copy last made, or the one being destroyed, holds references on
+    // the dependency bundles.
+    bool m_bDependCachaRef = false;
 };
 
 class ABCreateObject final : public platform::Component {
@@ -58,6 +61,9 @@ private:
     static ABCreateObject* m_inst;
 
     std::map<std::int32_t, std::string> m_dicInsObject;
+    // Instance ids of the copies that took references on their template's
+    // dependency bundles, so that each gives back exactly what it took.
+    std::set<std::int32_t> m_setDependRefCopies;
     std::map<std::string, std::shared_ptr<ABObjectDef>> m_dicObjectDef;
     std::vector<std::string> m_lstRemoveObject;
 };

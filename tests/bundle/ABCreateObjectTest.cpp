@@ -73,28 +73,31 @@ protected:
 
 // Two copies; the first destroyed keeps the template at count 1 with its
 // task; the second destroyed releases the task's bundles (waiting 5 s) and
-// forgets the template. With the copies holding dependency references, each
-// copy adds one on common.ab and each destroyed copy gives one back.
+// forgets the template. A copy made holding dependency references adds one
+// on common.ab and gives exactly that one back when destroyed, whatever the
+// other copy of the template took.
 TEST_F(ABCreateObjectTest, TheLastCopyDestroyedReleasesTheTemplatesBundles) {
-    for (const bool dependRef : {false, true}) {
-        SCOPED_TRACE(dependRef ? "copies hold dependency references" : "plain copies");
+    const std::pair<bool, bool> kCopies[] = {{false, false}, {true, true}, {true, false}, {false, true}};
+    for (const auto& [refA, refB] : kCopies) {
+        SCOPED_TRACE(std::string("dependency references of the copies: ") + (refA ? "yes" : "no") + ", " +
+                     (refB ? "yes" : "no"));
         UseManifest();
         if (HasFatalFailure()) return;
         bool arrived = false;
         LoadTemplate("hero", [&arrived] { arrived = true; });
         ASSERT_TRUE(RunUntil([&] { return arrived; }));
         platform::Object* hero = Template("hero/hero");
-        platform::GameObject* a = m_create.InstanceObject(hero, dependRef);
-        platform::GameObject* b = m_create.InstanceObject(hero, dependRef);
+        platform::GameObject* a = m_create.InstanceObject(hero, refA);
+        platform::GameObject* b = m_create.InstanceObject(hero, refB);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->Name(), "hero(Clone)");
-        EXPECT_EQ(Ref(TaskKey("common.ab")), dependRef ? 3 : 1);
+        EXPECT_EQ(Ref(TaskKey("common.ab")), 1 + int{refA} + int{refB});
         EXPECT_EQ(Ref(TaskKey("hero.ab")), 1);
 
         m_create.DestroyInistance(a);
         EXPECT_EQ(m_create.ObjectDefs().at("hero/hero")->GetRef(), 1);
         EXPECT_TRUE(m_mgr.m_dicObjCache.contains("hero/hero"));
-        EXPECT_EQ(Ref(TaskKey("common.ab")), dependRef ? 2 : 1);
+        EXPECT_EQ(Ref(TaskKey("common.ab")), 1 + int{refB});
 
         m_create.DestroyInistance(b);
         EXPECT_FALSE(m_create.ObjectDefs().contains("hero/hero"));
@@ -104,6 +107,7 @@ TEST_F(ABCreateObjectTest, TheLastCopyDestroyedReleasesTheTemplatesBundles) {
         EXPECT_TRUE(Waiting(TaskKey("common.ab")));
         Frames(21, 0.25);
         ExpectAllUnloaded();
+        EXPECT_EQ(m_log.Count(platform::LogType::Error), 0);
         ABLoadTask::_Manifest = nullptr;
     }
 }
