@@ -184,7 +184,10 @@ TEST_F(ABCreateObjectTest, SoakOfRandomLoadsCopiesDestroysAndScenesLeavesNothing
     std::vector<platform::GameObject*> copies;
     std::vector<float> progress;
     int loads = 0, copied = 0, scenes = 0;
-    for (int frame = 0; frame < 3000; ++frame) {
+    // At least 3000 frames, and on until the mix did enough of each kind: how
+    // many frames a template takes to arrive depends on the machine.
+    const auto enough = [&] { return loads > 10 && copied > 100 && scenes > 2; };
+    for (int frame = 0; frame < 3000 || (!enough() && frame < 30000); ++frame) {
         const std::string name = names[random() % names.size()];
         const std::string path = name + "/" + name;
         switch (random() % 8) {
