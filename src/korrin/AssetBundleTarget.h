@@ -7,7 +7,9 @@
 //
 //   Ready --LoadRequest--> Loading --> Loaded (bundle held) | Error (none)
 //   Loading, asked in the other thread mode --> restarts in that mode
-//   Release --> Ready, marked unloaded (the next LoadRequest clears the mark)
+//   Release --> Ready, marked unloaded (the next LoadRequest clears the mark);
+//   an open still in flight is kept and taken back by the next asynchronous
+//   load, since the engine opens a file once at a time
 //
 // Main thread only.
 
@@ -75,10 +77,11 @@ public:
 private:
     void LoadLocal(LoadThreadMode mode, int priority);
     void OpenAsync(int priority);
+    void LoadRemote(LoadThreadMode mode);
+
     // An asynchronous open dropped by Release while still in flight; cleared
     // when it completes.
     std::shared_ptr<platform::AssetBundleCreateRequest> m_releasedOpen;
-    void LoadRemote(LoadThreadMode mode);
 };
 
 }  // namespace Korrin::AssetLoad
