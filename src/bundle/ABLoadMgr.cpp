@@ -20,14 +20,16 @@ void ABLoadMgr::Awake() {
 
 void ABLoadMgr::OnDestroy() { ReleaseSingleInstance(m_inst, this, "ABLoadMgr"); }
 
+std::shared_ptr<ABLoadTask> ABLoadMgr::TemplateTask(const std::string& _szAssetPath) const {
+    const auto it = m_dicObjCache.find(_szAssetPath);
+    if (it != m_dicObjCache.end()) return it->second;
+    platform::Console::LogError("RemoveOrgCache Error szAssetPath = " + _szAssetPath);
+    return nullptr;
+}
+
 void ABLoadMgr::AddDependCachaRef(const std::string& _szAssetPath) {
     try {
-        const auto it = m_dicObjCache.find(_szAssetPath);
-        if (it == m_dicObjCache.end()) {
-            platform::Console::LogError("RemoveOrgCache Error szAssetPath = " + _szAssetPath);
-            return;
-        }
-        it->second->AddDependCacha();
+        if (const auto task = TemplateTask(_szAssetPath)) task->AddDependCacha();
     } catch (const std::exception& e) {
         LogError(e);
     }
@@ -39,12 +41,9 @@ void ABLoadMgr::RemoveOrgCache(const std::string& _szAssetPath, const ABObjectDe
             OnClearOrgCache(_szAssetPath);
             return;
         }
-        const auto it = m_dicObjCache.find(_szAssetPath);
-        if (it == m_dicObjCache.end()) {
-            platform::Console::LogError("RemoveOrgCache Error szAssetPath = " + _szAssetPath);
-            return;
-        }
-        it->second->ReleaseDependCacha();
+        const auto task = TemplateTask(_szAssetPath);
+        if (!task) return;
+        task->ReleaseDependCacha();
         // The last copy gives back the template's own bundles too.
         if (_def.IsZero()) OnClearOrgCache(_szAssetPath);
     } catch (const std::exception& e) {
@@ -54,13 +53,9 @@ void ABLoadMgr::RemoveOrgCache(const std::string& _szAssetPath, const ABObjectDe
 
 void ABLoadMgr::OnClearOrgCache(const std::string& _szAssetPath) {
     try {
-        const auto it = m_dicObjCache.find(_szAssetPath);
-        if (it == m_dicObjCache.end()) {
-            platform::Console::LogError("RemoveOrgCache Error szAssetPath = " + _szAssetPath);
-            return;
-        }
-        const std::shared_ptr<ABLoadTask> task = it->second;
-        m_dicObjCache.erase(it);
+        const auto task = TemplateTask(_szAssetPath);
+        if (!task) return;
+        m_dicObjCache.erase(_szAssetPath);
         task->ReleaseCacha(false);
     } catch (const std::exception& e) {
         LogError(e);

@@ -67,6 +67,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    static ABLoadMgr* m_inst;
+    // The task behind a template; none, with the console error, when there
+    // is no such template.
+    std::shared_ptr<ABLoadTask> TemplateTask(const std::string& _szAssetPath) const;
 
+    static ABLoadMgr* m_inst;
 };

@@ -46,10 +46,5 @@ void UIRootEx::UpdateScale(bool updateAnchors) {
     const float s = ratio * 2.f / static_cast<float>(height) * scaleFactor;
     const float depthHeight = static_cast<float>(fixedHeight > 0 ? fixedHeight : height);
     const float z = ratio * 2.f / depthHeight * scaleFactor;
-    const platform::Vector3 scale = transform->LocalScale();
-    if (std::fabs(scale.x - s) <= kScaleEpsilon && std::fabs(scale.y - s) <= kScaleEpsilon &&
-        std::fabs(scale.z - z) <= kScaleEpsilon)
-        return;
-    transform->SetLocalScale({s, s, z});
-    if (updateAnchors) BroadcastUpdateAnchors();
+    ApplyScale({s, s, z}, kScaleEpsilon, updateAnchors);
 }

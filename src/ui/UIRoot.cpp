@@ -46,11 +46,16 @@ void UIRoot::UpdateScale(bool updateAnchors) {
     const int height = activeHeight();
     if (!transform || height <= 0) return;
     const float size = 2.f / static_cast<float>(height) * scaleFactor;
-    const platform::Vector3 scale = transform->LocalScale();
-    if (std::fabs(scale.x - size) <= kScaleEpsilon && std::fabs(scale.y - size) <= kScaleEpsilon &&
-        std::fabs(scale.z - size) <= kScaleEpsilon)
+    ApplyScale({size, size, size}, kScaleEpsilon, updateAnchors);
+}
+
+void UIRoot::ApplyScale(const platform::Vector3& scale, float epsilon, bool updateAnchors) {
+    platform::Transform* transform = GetTransform();
+    const platform::Vector3 current = transform->LocalScale();
+    if (std::fabs(current.x - scale.x) <= epsilon && std::fabs(current.y - scale.y) <= epsilon &&
+        std::fabs(current.z - scale.z) <= epsilon)
         return;
-    transform->SetLocalScale({size, size, size});
+    transform->SetLocalScale(scale);
     if (updateAnchors) BroadcastUpdateAnchors();
 }
 

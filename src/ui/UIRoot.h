@@ -53,6 +53,9 @@ protected:
     void Update() override { Refresh(); }
     // Tells every widget below the root to update its anchors.
     void BroadcastUpdateAnchors() const;
+    // Sets the transform's scale unless every part is within `epsilon` of
+    // it already; when it changed and `updateAnchors`, broadcasts.
+    void ApplyScale(const platform::Vector3& scale, float epsilon, bool updateAnchors);
 
 private:
     // What screen anchors depend on: the screen's size and the rectangle they use.
