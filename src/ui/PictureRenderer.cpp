@@ -158,17 +158,15 @@ private:
         const platform::GameObject* parentObject = panel->GetGameObject()->Parent();
         const PanelInfo parent = Panel(parentObject ? UIPanel::Find(parentObject) : nullptr);
         PanelInfo info{parent.alpha * panel->alpha, parent.clip, panel->depth, m_panelOrder[panel]};
-        if (panel->clipping != UIPanel::Clipping::None && panel->clipping != UIPanel::Clipping::ConstrainButDontClip) {
-            info.clip = parent.clip.Intersect(ClipOf(*panel));
-        }
+        if (panel->hasClipping()) info.clip = parent.clip.Intersect(ClipOf(*panel));
         return m_panels[panel] = info;
     }
 
-    // The panel's clip region (centre and size in its own space, moved by
-    // the clip offset) as a screen rectangle.
+    // The panel's clip region (centre and size in its own space) as a
+    // screen rectangle.
     ClipRect ClipOf(const UIPanel& panel) const {
-        const UIPanel::ClipRegion& r = panel.baseClipRegion;
-        const float cx = r.x + panel.clipOffset.x, cy = r.y + panel.clipOffset.y;
+        const UIPanel::ClipRegion r = panel.finalClipRegion();
+        const float cx = r.x, cy = r.y;
         const float hw = r.width * 0.5f, hh = r.height * 0.5f;
         const platform::Transform* transform = panel.GetTransform();
         ClipRect clip{1e9f, 1e9f, -1e9f, -1e9f};

@@ -47,8 +47,8 @@ Bounds UIScrollView::bounds() const {
 Bounds UIScrollView::clipBounds() const {
     const UIPanel* clip = panel();
     if (!clip) return {};
-    const UIPanel::ClipRegion& region = clip->baseClipRegion;
-    const platform::Vector3 centre{region.x + clip->clipOffset.x, region.y + clip->clipOffset.y, 0.f};
+    const UIPanel::ClipRegion region = clip->finalClipRegion();
+    const platform::Vector3 centre{region.x, region.y, 0.f};
     const platform::Vector3 half{region.width * 0.5f, region.height * 0.5f, 0.f};
     return {centre - half, centre + half};
 }
