@@ -56,6 +56,14 @@ DrawOrder OrderOf(const UIBoxCollider& collider, std::size_t hierarchyIndex) {
     return {panel ? panel->depth : 0, widget ? widget->depth() : 0, hierarchyIndex};
 }
 
+// Whether the collider takes a press at the point: enabled, under it, and
+// not clipped away by its panels (as it is not drawn there either).
+bool TakesPress(const UIBoxCollider& collider, const UIProjection& projection, Vector3 screenPoint) {
+    if (!collider.IsActiveAndEnabled() || !Contains(ScreenCorners(collider, projection), screenPoint)) return false;
+    const UIPanel* panel = UIPanel::Find(collider.GetGameObject());
+    return !panel || !panel->ClipsOut(projection.ScreenToWorld(screenPoint));
+}
+
 }  // namespace
 
 UIBoxCollider* UIInput::ColliderAt(Vector3 screenPoint) {
@@ -65,7 +73,7 @@ UIBoxCollider* UIInput::ColliderAt(Vector3 screenPoint) {
     DrawOrder topOrder{};
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         UIBoxCollider* collider = colliders[i];
-        if (!collider->IsActiveAndEnabled() || !Contains(ScreenCorners(*collider, projection), screenPoint)) continue;
+        if (!TakesPress(*collider, projection, screenPoint)) continue;
         const DrawOrder order = OrderOf(*collider, i);
         if (!top || order > topOrder) {
             top = collider;

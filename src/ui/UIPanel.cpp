@@ -1,6 +1,7 @@
 #include "ui/UIPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Player.h"
 #include "ui/UIWidget.h"
@@ -28,6 +29,21 @@ const UIWidget* NearestWidget(const platform::GameObject* from, const platform::
 UIPanel::ClipRegion UIPanel::finalClipRegion() const {
     return {baseClipRegion.x + clipOffset.x, baseClipRegion.y + clipOffset.y, baseClipRegion.width,
             baseClipRegion.height};
+}
+
+bool UIPanel::ClipsOut(platform::Vector3 worldPoint) const {
+    for (const UIPanel* panel = this; panel;) {
+        if (panel->hasClipping()) {
+            const ClipRegion region = panel->finalClipRegion();
+            const platform::Vector3 local = panel->GetTransform()->InverseTransformPoint(worldPoint);
+            if (std::fabs(local.x - region.x) > region.width * 0.5f ||
+                std::fabs(local.y - region.y) > region.height * 0.5f)
+                return true;
+        }
+        const platform::GameObject* parent = panel->GetGameObject()->Parent();
+        panel = parent ? Find(parent) : nullptr;
+    }
+    return false;
 }
 
 UIPanel* UIPanel::Find(const platform::GameObject* object, int layer) {

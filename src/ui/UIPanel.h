@@ -69,6 +69,8 @@ public:
     ClipRegion finalClipRegion() const;
     // Whether the panel clips what it draws (SoftClip or TextureMask).
     bool hasClipping() const { return clipping == Clipping::SoftClip || clipping == Clipping::TextureMask; }
+    // Whether this panel or a panel above it clips `worldPoint` away.
+    bool ClipsOut(platform::Vector3 worldPoint) const;
 
     // The panel on `object` or its nearest ancestor; with `layer` >= 0 only a
     // panel whose game object is on that layer counts. Null when none.

@@ -173,6 +173,22 @@ TEST_F(PictureWindowTest, TheWheelOverALongTextScrollsIt) {
     EXPECT_EQ(label->worldCorners()[1].y, scrolled);
 }
 
+// The full text's touch area reaches below its clipped view, over Back;
+// a click on Back goes back all the same.
+TEST_F(PictureWindowTest, AClickOnTheTextPagesBackGoesBack) {
+    PictureScreen screen(Settings(true));
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "A line of the full terms that goes on. ";
+    CUISplash::Inst()->ShowReadAgreementSub("Terms", text);
+    Frames(2, 0.1);
+    const CUIReadAgreementSub* page = CUISplash::Inst()->m_cUIReadAgreementSub.lock().get();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Visible());
+    Click(screen, CentreOf(page->m_btnOk));
+    screen.Step(ui::TextScreen::Capture(), std::nullopt);
+    EXPECT_FALSE(page->Visible());
+}
+
 TEST_F(PictureWindowTest, TheWindowShowsTheRenderedFrame) {
     PictureScreen screen(Settings(true));
     ShowBox();

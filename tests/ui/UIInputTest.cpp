@@ -147,6 +147,34 @@ TEST_F(UIInputTest, HiddenOrDisabledCollidersAreNotThere) {
     EXPECT_EQ(above, 1);
 }
 
+// A collider reaching past the clip of a panel above it takes presses only
+// inside the clip, as it is drawn only there; outside, the press goes to
+// what lies below (a text page's touch area over its Back button).
+TEST_F(UIInputTest, AColliderTakesPressesOnlyInsideItsPanelsClip) {
+    int back = 0;
+    Button("Back", 0.f, -150.f, 200.f, 60.f, back, Panel("Page", 1));
+    GameObject* view = Panel("View", 2);
+    auto* clip = view->GetComponent<UIPanel>();
+    clip->clipping = UIPanel::Clipping::SoftClip;
+    clip->baseClipRegion = {0.f, 50.f, 400.f, 200.f};  // y -50 to 150
+    // The text's area under a child panel that does not clip itself.
+    GameObject* text = Make("Text", view);
+    text->AddComponent<UIPanel>()->depth = 3;
+    int touched = 0;
+    Collider("Area", 0.f, -100.f, 400.f, 500.f, text)->GetComponent<UIBoxCollider>()->SetOnClick([&touched] { ++touched; });
+
+    UIInput::Press({640.f, 360.f + 100.f, 0.f});
+    EXPECT_EQ(touched, 1) << "inside the clip the area takes the press";
+    UIInput::Press({640.f, 360.f - 150.f, 0.f});
+    EXPECT_EQ(back, 1) << "outside it, the button below does";
+    EXPECT_EQ(touched, 1);
+
+    clip->clipOffset = {0.f, -200.f};  // scrolled: the clip now spans y -250 to -50
+    UIInput::Press({640.f, 360.f - 150.f, 0.f});
+    EXPECT_EQ(touched, 2);
+    EXPECT_EQ(back, 1);
+}
+
 TEST_F(UIInputTest, AColliderWithoutAButtonRunsItsHandlerAndABlockerSwallowsThePress) {
     int clicks = 0;
     Button("Behind", 0.f, 0.f, 300.f, 300.f, clicks);
