@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -59,10 +58,7 @@ fs::path StreamingAsset(const std::string& assetName) {
 // case, and no control characters (a line break would smuggle in a second line).
 bool IsWebAddress(std::string_view address) {
     const auto startsWith = [address](std::string_view scheme) {
-        return address.size() > scheme.size() &&
-               std::equal(scheme.begin(), scheme.end(), address.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
+        return address.size() > scheme.size() && strutil::EqualsIgnoreCase(address.substr(0, scheme.size()), scheme);
     };
     const bool control = std::any_of(address.begin(), address.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/Console.h"
+#include "platform/StringUtil.h"
 
 namespace platform {
 
@@ -128,8 +129,7 @@ std::string FontLibrary::Region(const std::string& fontName) {
     // "NotoSansJP-Bold" names its region before the style.
     const std::string base = fontName.substr(0, fontName.find('-'));
     for (const char* region : kRegions) {
-        const std::string code = region;
-        if (base.size() >= code.size() && base.compare(base.size() - code.size(), code.size(), code) == 0) return code;
+        if (strutil::EndsWith(base, region)) return region;
     }
     return "SC";
 }
@@ -155,9 +155,7 @@ FontFace* FontLibrary::OpenFace(const std::string& file, const std::string& regi
     }
     int index = 0;
     for (std::size_t i = 0; i < families.size(); ++i) {
-        const std::string& family = families[i];
-        if (family.size() > region.size() && family.compare(family.size() - region.size(), region.size(), region) == 0 &&
-            family[family.size() - region.size() - 1] == ' ') {
+        if (strutil::EndsWith(families[i], " " + region)) {
             index = static_cast<int>(i);
             break;
         }
