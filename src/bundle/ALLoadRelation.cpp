@@ -206,8 +206,10 @@ void ALLoadRelation::OnLoadRelationComplete(const std::string& _szAssetPath,
     } else {
         ParseRelation(text->text(), _szAssetPath);
     }
-    // The relation bundle is released at once and unloaded on the next frame.
-    if (_asset) ABLoadResource::Inst()->RemoveCache(_szAssetPath, 0.f);
+    // The relation bundle is released at once and unloaded on the next
+    // frame; one that failed too, or its empty entry would answer every
+    // later read with nothing.
+    ABLoadResource::Inst()->RemoveCache(_szAssetPath, 0.f);
     ++m_dwLoadCount;
     FinishWhenAllRead();
 }

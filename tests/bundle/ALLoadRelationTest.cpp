@@ -288,6 +288,9 @@ TEST_F(ALLoadRelationTest, RelationBundlesWithoutTextAreReportedAndStillAnswer) 
         EXPECT_TRUE(m_log.Has(LogType::Error, c.error));
         EXPECT_TRUE(m_log.Has(LogType::Error, (PackageDir() / "bad.pb").generic_string()));
         Frames(1, 0.0);  // the loader unloads what was read
+        // Also a bundle that failed: it would otherwise answer nothing to every later read.
+        EXPECT_TRUE(ABLoadResource::Inst()->AssetCaches().empty());
+        EXPECT_TRUE(ABLoadResource::Inst()->DestroyCaches().empty());
     }
 }
 
