@@ -80,7 +80,7 @@ void ABLoadTask::StartLoad_53() {
         }
         // Loaded dependencies answer inside the loop, and the caller's
         // callback may drop this task there: walk a copy, stop once gone.
-        const platform::LifetimeToken alive = m_life->Token();
+        const platform::LifetimeToken alive = m_life.Token();
         std::vector<std::string> paths;
         for (const auto& [path, same] : m_mDependence) paths.push_back(path);
         for (const std::string& path : paths) {
@@ -103,7 +103,7 @@ void ABLoadTask::LoadHost() {
     }
     Resource().LoadElement(
         host, [this](const std::string& p, const std::shared_ptr<platform::AssetBundle>& ab) { OnLoadHostAsset(p, ab); },
-        m_life->Token());
+        m_life.Token());
 }
 
 void ABLoadTask::OnLoadDependAsset(const std::string& _szAssetPath, const std::shared_ptr<platform::AssetBundle>& _ab) {
@@ -162,7 +162,7 @@ void ABLoadTask::ReleaseDependCacha() {
 }
 
 void ABLoadTask::ReleaseCacha(bool _bForce) {
-    m_life.emplace();
+    m_life.Renew();
     const std::string host = HostPath();
     if (host.empty()) {
         platform::Console::LogError("## ReleaseCacha Error " + m_strABPath);

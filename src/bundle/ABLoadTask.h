@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -84,5 +83,5 @@ private:
     std::shared_ptr<platform::Asset> m_objTgtCache;
     std::multiset<std::string> m_setHeld;
     // Renewed by ReleaseCacha, so callbacks still queued for the task drop.
-    std::optional<platform::Lifetime> m_life{std::in_place};
+    platform::Lifetime m_life;
 };

@@ -87,6 +87,7 @@ void ALLoadRelation::Destroy() { m_Instance.reset(); }
 
 
 void ALLoadRelation::Reset() {
+    m_life.Renew();  // answers of an earlier read still on their way are dropped
     m_dicDependRelation.clear();
     m_dicHostRelation.clear();
     m_lstRelation.clear();

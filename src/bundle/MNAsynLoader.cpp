@@ -20,7 +20,7 @@ void MNAsynLoader::ClearAll() {
     m_nOutstanding = 0;
     m_nMaxOutstanding = 0;
     m_arrivedPaths.clear();
-    m_run.emplace();
+    m_run.Renew();
 }
 
 void MNAsynLoader::Push(const std::string& path) {
@@ -49,7 +49,7 @@ void MNAsynLoader::RunItem(std::int32_t index) {
     m_nMaxOutstanding = std::max(m_nMaxOutstanding, m_nOutstanding);
     AssetLoadManager::Instance()->LoadAssetsAsync(
         ABLoadPath::ToPackagePath(path), &m_type, true,
-        platform::Guarded(m_run->Token(),
+        platform::Guarded(m_run.Token(),
                           [this, path](const std::shared_ptr<AssetArray>& assets) { OnLoaded(path, assets); }));
 }
 

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -76,5 +75,5 @@ private:
     std::int32_t m_nMaxOutstanding = 0;
     bool m_bPumping = false;
     std::unordered_set<std::string> m_arrivedPaths;
-    std::optional<platform::Lifetime> m_run = std::make_optional<platform::Lifetime>();
+    platform::Lifetime m_run;
 };

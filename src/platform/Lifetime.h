@@ -41,6 +41,9 @@ public:
     LifetimeToken Token() const { return LifetimeToken(m_life); }
     // Ends the life before the owner is freed (it is being destroyed).
     void End() { m_life.reset(); }
+    // Ends the life and starts a new one: the tokens handed out so far read
+    // as gone, new ones as alive (work of an earlier run is dropped).
+    void Renew() { m_life = std::make_shared<char>(); }
 
 private:
     std::shared_ptr<const void> m_life = std::make_shared<char>();

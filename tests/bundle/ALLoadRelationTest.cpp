@@ -145,6 +145,25 @@ TEST_F(ALLoadRelationTest, TwoBundlesCompleteOnceAfterTheSecondAndAreUnloaded) {
     EXPECT_TRUE(platform::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
+// A read started again while the first is still on its way counts only its
+// own answers: one completion, each record read once, no errors.
+TEST_F(ALLoadRelationTest, AReadStartedAgainBeforeTheFirstAnswersCountsOnlyItsOwn) {
+    WriteBundle("a.pb", Text({Record("assets/a.txt", "a.ab")}));
+    WriteBundle("sub/b.pb", Text({Record("assets/b.txt", "b.ab")}));
+    int first = 0;
+    Relation().Init([&first](std::any) { ++first; });
+    const Completion completion = InitAndWatch("assets/b.txt");
+    EXPECT_EQ(completion.calls, 1);
+    EXPECT_TRUE(completion.hadTarget);
+    Frames(3, 0.0);
+    EXPECT_EQ(first, 0) << "the second read took the place of the first";
+    EXPECT_EQ(Relation().LoadCount(), 2u);
+    EXPECT_EQ(Relation().HostCount(), 2u);
+    EXPECT_EQ(m_log.Count(LogType::Error), 0);
+    EXPECT_TRUE(ABLoadResource::Inst()->AssetCaches().empty());
+    EXPECT_TRUE(platform::AssetBundle::GetAllLoadedAssetBundles().empty());
+}
+
 TEST_F(ALLoadRelationTest, NoRelationBundleCompletesAtOnce) {
     struct Case {
         const char* name;
