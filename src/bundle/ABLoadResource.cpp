@@ -144,8 +144,7 @@ void ABLoadResource::Update() {
     m_lstTempDestroy.clear();
     for (const auto& [path, record] : m_mDestroyCache) {
         if (!record->CanBeDestroy()) continue;
-        if (record->m_AssetCache->m_asset) record->m_AssetCache->m_asset->Unload(false);
-        record->m_AssetCache->m_asset = nullptr;
+        record->m_AssetCache->UnloadBundle(false);
         m_lstTempDestroy.push_back(path);
     }
     for (const std::string& path : m_lstTempDestroy) m_mDestroyCache.erase(path);
@@ -157,16 +156,12 @@ void ABLoadResource::Clear() {
         for (const auto& [path, cache] : m_mAssetCache) {
             if (!cache || !cache->m_asset) continue;
             platform::Console::Log("cache[" + cache->m_asset->Name() + "]Unload");
-            cache->m_asset->Unload(true);
-            cache->m_asset = nullptr;
+            cache->UnloadBundle(true);
         }
         m_mAssetCache.clear();
         for (const auto& [path, element] : m_mLoadElement) element->Abandon();
         m_mLoadElement.clear();
-        for (const auto& [path, record] : m_mDestroyCache) {
-            if (record->m_AssetCache->m_asset) record->m_AssetCache->m_asset->Unload(false);
-            record->m_AssetCache->m_asset = nullptr;
-        }
+        for (const auto& [path, record] : m_mDestroyCache) record->m_AssetCache->UnloadBundle(false);
         m_mDestroyCache.clear();
     } catch (const std::exception& e) {
         platform::Console::LogError(e.what());

@@ -187,7 +187,7 @@ void ABLoadTask::Release(const std::string& path, bool bForce) {
         if (bForce) {
             Resource().RemoveCache(path, 0.f);
         } else {
-            Resource().RemoveCacheWithRef(path, kReleaseTime);
+            Resource().RemoveCacheWithRef(path, ABLoadResource::kClearTime);
         }
     } catch (const std::exception& e) {
         LogError(e);

@@ -28,7 +28,6 @@ public:
     inline static std::shared_ptr<ABManifest> _Manifest;
     inline static std::string _ExportDir = "Res";
     inline static std::string _Extensions = ".ab";
-    static constexpr float kReleaseTime = 5.f;
 
     // Finds the asset's bundle and loads it after its dependencies; `_fnLoad`
     // gets (asset, bundle).

@@ -27,6 +27,13 @@ class ABAssetCache : public ABRef {
 public:
     explicit ABAssetCache(std::shared_ptr<platform::AssetBundle> asset) : m_asset(std::move(asset)) {}
 
+    // Unloads the bundle (with every object loaded from it when
+    // `unloadAllLoadedObjects`) and forgets it.
+    void UnloadBundle(bool unloadAllLoadedObjects) {
+        if (m_asset) m_asset->Unload(unloadAllLoadedObjects);
+        m_asset = nullptr;
+    }
+
     // The loaded bundle; none when its file failed to open, or once unloaded.
     std::shared_ptr<platform::AssetBundle> m_asset;
 };
