@@ -4,10 +4,12 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 #include <system_error>
 
 #include "platform/Application.h"
+#include "platform/AtomicFile.h"
 #include "platform/Console.h"
 
 namespace platform {
@@ -99,23 +101,13 @@ void PlayerPrefs::Save() {
     const std::string path = FilePath();
     if (path.empty()) return;
     const std::filesystem::path target(path);
-    const std::string temp = path + ".tmp";
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << values.dump(-1, ' ', false, json::error_handler_t::replace);
-        out.close();
-        if (!out) {
-            Console::LogError("PlayerPrefs: cannot write " + temp);
-            std::filesystem::remove(temp, ec);
-            return;
-        }
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        Console::LogError("PlayerPrefs: cannot replace " + path + ": " + ec.message());
-        std::filesystem::remove(temp, ec);
+    const std::string text = values.dump(-1, ' ', false, json::error_handler_t::replace);
+    try {
+        WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    } catch (const std::system_error& e) {
+        Console::LogError("PlayerPrefs: cannot write " + path + ": " + e.code().message());
     }
 }
 

@@ -1,13 +1,9 @@
 #include "platform/PngFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "platform/AtomicFile.h"
 
 // Kept inside this file: programs that link the platform may build their own copy.
 #define STB_IMAGE_WRITE_STATIC
@@ -29,32 +25,6 @@ void AppendBytes(void* context, void* data, int size) {
     throw PngWriteError("cannot write PNG " + path + ": " + why);
 }
 
-// Writes all bytes to a new temporary file beside `path` and renames it over `path`.
-void WriteAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path target(path);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) Fail(path, std::strerror(errno));
-    ::fchmod(fd, 0644);  // a screenshot is for everyone to read, as a file made by open() would be
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    const int error = written == bytes.size() ? 0 : errno;
-    if (::close(fd) != 0 || error != 0) {
-        std::remove(temporary.c_str());
-        Fail(path, std::strerror(error ? error : EIO));
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int renameError = errno;
-        std::remove(temporary.c_str());
-        Fail(path, std::strerror(renameError));
-    }
-}
-
 }  // namespace
 
 void WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {
@@ -67,7 +37,11 @@ void WritePng(const std::string& path, int width, int height, std::span<const st
     if (stbi_write_png_to_func(AppendBytes, &bytes, width, height, kChannels, rgba.data(), width * kChannels) == 0) {
         Fail(path, "the picture could not be encoded");
     }
-    WriteAtomically(path, bytes);
+    try {
+        WriteFileAtomically(path, bytes);
+    } catch (const std::system_error& e) {
+        Fail(path, e.code().message());
+    }
 }
 
 }  // namespace platform

@@ -44,6 +44,8 @@ TEST_F(PlayerPrefsTest, KeysKeepTheTypeTheyWereSetWithAcrossASave) {
     PlayerPrefs::Save();
     EXPECT_EQ(PlayerPrefs::FilePath(), m_dir / "PlayerPrefs.json");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "PlayerPrefs.json.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator()), 1)
+        << "no temporary file is left beside it";
     ReadAnew();
     struct Case {
         const char* key;
@@ -95,6 +97,29 @@ TEST_F(PlayerPrefsTest, ADamagedFileReadsAsEmptyWithAWarning) {
     PlayerPrefs::Save();
     ReadAnew();
     EXPECT_EQ(PlayerPrefs::GetInt("a"), 3);
+}
+
+// A save that cannot write says so and leaves no temporary file behind.
+TEST_F(PlayerPrefsTest, ASaveThatCannotWriteIsReportedAndLeavesNothing) {
+    testsupport::WriteText(m_dir / "file", "not a folder");
+    std::filesystem::create_directories(m_dir.Path() / "folder" / "inside");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+    };
+    const Case cases[] = {
+        {"its folder is a file", m_dir.Path() / "file" / "PlayerPrefs.json"},
+        {"a folder stands where the file goes", m_dir.Path() / "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.Clear();
+        PlayerPrefs::SetFilePath(c.path.string());
+        PlayerPrefs::SetString("name", "hero");
+        PlayerPrefs::Save();
+        EXPECT_TRUE(m_log.Has(LogType::Error, "PlayerPrefs: cannot write " + c.path.string())) << m_log.Texts().size();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator()), 2);
+    }
 }
 
 TEST_F(PlayerPrefsTest, FollowsThePathThePlayerSets) {
