@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <system_error>
 
 #include "ReleaseTool.h"
 #include "foundation/XTFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Console.h"
 #include "platform/StringUtil.h"
 #include "update/ALCommonUtility.h"
@@ -119,16 +119,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) throw ReleaseError("Cannot write " + part);
+    try {
+        platform::WriteFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    } catch (const std::system_error& e) {
+        throw ReleaseError("Cannot write " + path + ": " + e.code().message());
     }
-    std::error_code ec;
-    fs::rename(part, path, ec);
-    if (ec) throw ReleaseError("Cannot move " + part + " to " + path + ": " + ec.message());
 }
 
 void CheckRelativePath(const std::string& path) {

@@ -38,8 +38,8 @@ void CheckVersionText(const std::string& version);
 
 // The whole file; throws when it cannot be read.
 std::string ReadFile(const std::string& path);
-// Writes next to the target ("PATH.part") and moves it in place, so a reader
-// never sees half a file.
+// Writes to a temporary file beside the target and moves it in place, so a
+// reader never sees half a file; throws naming the path and the reason.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The update list text: LF lines of path TAB length TAB mode; every path
