@@ -145,14 +145,9 @@ FontFace* FontLibrary::OpenFace(const std::string& file, const std::string& regi
     const auto key = std::make_pair(file, region);
     if (const auto found = m_faces.find(key); found != m_faces.end()) return found->second.get();
     const std::string path = (std::filesystem::path(m_folder) / file).string();
-    if (m_missing.count(path)) return nullptr;
     // The collection's faces are told apart by the region ending their family name.
-    const std::vector<std::string> families = FontFace::FamilyNames(path);
-    if (families.empty()) {
-        m_missing.insert(path);
-        Console::LogError("Font file missing: " + path);
-        return nullptr;
-    }
+    const std::vector<std::string>& families = FamiliesOf(path);
+    if (families.empty()) return nullptr;
     int index = 0;
     for (std::size_t i = 0; i < families.size(); ++i) {
         if (strutil::EndsWith(families[i], " " + region)) {
@@ -160,9 +155,16 @@ FontFace* FontLibrary::OpenFace(const std::string& file, const std::string& regi
             break;
         }
     }
-    std::unique_ptr<FontFace> face = FontFace::Open(path, index);
-    if (!face) m_missing.insert(path);
-    return (m_faces[key] = std::move(face)).get();
+    return (m_faces[key] = FontFace::Open(path, index)).get();
+}
+
+const std::vector<std::string>& FontLibrary::FamiliesOf(const std::string& path) {
+    const auto [it, added] = m_families.try_emplace(path);
+    if (added) {
+        it->second = FontFace::FamilyNames(path);
+        if (it->second.empty()) Console::LogError("Font file missing: " + path);
+    }
+    return it->second;
 }
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,10 +93,13 @@ public:
 
 private:
     FontFace* OpenFace(const std::string& file, const std::string& region);
+    // The family names of the faces in a font file, read once; empty (with
+    // one console error) when the file is missing.
+    const std::vector<std::string>& FamiliesOf(const std::string& path);
 
     std::string m_folder;
     std::map<std::pair<std::string, std::string>, std::unique_ptr<FontFace>> m_faces;  // (file, region)
-    std::set<std::string> m_missing;
+    std::map<std::string, std::vector<std::string>> m_families;  // by file path
 };
 
 }  // namespace platform
