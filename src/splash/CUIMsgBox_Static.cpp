@@ -25,18 +25,10 @@ void CUIMsgBox_Static::Awake() {
     TCK::CHECK(!m_labTitle.expired() && !m_labDesc.expired() && !m_labBtnOK.expired() && !m_btnOK.expired() &&
                    !m_btnCancel.expired(),
                "CUIMsgBox_Static: title, text, OK caption, OK and Cancel buttons must be set");
-    // The buttons may outlive the box; their handlers must not reach a freed one.
-    const std::weak_ptr<CUIMsgBox_Static> self = platform::WeakRef(this);
-    m_btnOK.lock()->OnClick().Add([self] {
-        if (const auto box = self.lock()) box->OnClick_BtnOK();
-    });
-    m_btnCancel.lock()->OnClick().Add([self] {
-        if (const auto box = self.lock()) box->OnClick_BtnCancel();
-    });
+    m_btnOK.lock()->OnClick().Add(splash_refs::WhileAlive(this, &CUIMsgBox_Static::OnClick_BtnOK));
+    m_btnCancel.lock()->OnClick().Add(splash_refs::WhileAlive(this, &CUIMsgBox_Static::OnClick_BtnCancel));
     if (const auto close = m_btnClose.lock()) {
-        close->OnClick().Add([self] {
-            if (const auto box = self.lock()) box->OnClick_BtnClose();
-        });
+        close->OnClick().Add(splash_refs::WhileAlive(this, &CUIMsgBox_Static::OnClick_BtnClose));
     }
     if (!m_inst) m_inst = this;
     SetVisible(false);

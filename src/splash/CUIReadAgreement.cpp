@@ -7,6 +7,7 @@
 #include "splash/SplashRefs.h"
 #include "splash/UIScrollViewEx.h"
 #include "tables/CTBLInfo_BaseStatic.h"
+#include "ui/UIButton.h"
 #include "ui/UILabel.h"
 
 namespace {
@@ -44,12 +45,12 @@ void ShowPage(int nTitleId, int nTextId) {
 }  // namespace
 
 void CUIReadAgreement::Awake() {
-    BindAgreementClick(m_btnOk, this, &CUIReadAgreement::OnClick_OK);
-    BindAgreementClick(m_btnCancel, this, &CUIReadAgreement::OnClick_Cancel);
-    BindAgreementClick(m_btnMsgOK, this, &CUIReadAgreement::OnClick_MsgOK);
-    BindAgreementClick(m_btnMsgCancel, this, &CUIReadAgreement::OnClick_MsgCancel);
-    for (const auto& area : m_vUseAgreement) BindAgreementClick(area, this, &CUIReadAgreement::OnClick_UseAgreement);
-    for (const auto& area : m_vPrivacyPolicy) BindAgreementClick(area, this, &CUIReadAgreement::OnClick_PrivacyPolicy);
+    splash_refs::BindClick(m_btnOk, this, &CUIReadAgreement::OnClick_OK);
+    splash_refs::BindClick(m_btnCancel, this, &CUIReadAgreement::OnClick_Cancel);
+    splash_refs::BindClick(m_btnMsgOK, this, &CUIReadAgreement::OnClick_MsgOK);
+    splash_refs::BindClick(m_btnMsgCancel, this, &CUIReadAgreement::OnClick_MsgCancel);
+    for (const auto& area : m_vUseAgreement) splash_refs::BindClick(area, this, &CUIReadAgreement::OnClick_UseAgreement);
+    for (const auto& area : m_vPrivacyPolicy) splash_refs::BindClick(area, this, &CUIReadAgreement::OnClick_PrivacyPolicy);
 }
 
 void CUIReadAgreement::Show(OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel) {

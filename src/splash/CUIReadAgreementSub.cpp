@@ -5,6 +5,7 @@
 #include "platform/Console.h"
 #include "splash/CUIReadAgreement.h"
 #include "splash/CUISplash.h"
+#include "splash/SplashRefs.h"
 #include "splash/UIScrollViewEx.h"
 #include "tables/CTBLInfo_BaseStatic.h"
 #include "ui/UILabel.h"
@@ -15,8 +16,8 @@ constexpr int kStringBack = 10006;
 }  // namespace
 
 void CUIReadAgreementSub::Awake() {
-    BindAgreementClick(m_btnOk, this, &CUIReadAgreementSub::OnClick_OK);
-    BindAgreementClick(m_boxHttp, this, &CUIReadAgreementSub::OnClick_Desc);
+    splash_refs::BindClick(m_btnOk, this, &CUIReadAgreementSub::OnClick_OK);
+    splash_refs::BindClick(m_boxHttp, this, &CUIReadAgreementSub::OnClick_Desc);
 }
 
 void CUIReadAgreementSub::SetContent(const std::string& strTitle, const std::string& strDesc) {

@@ -1,14 +1,45 @@
 #pragma once
 // SplashRefs: small helpers for the scene references the start-up screen's
-// components keep (weak, so a destroyed widget reads as missing), and the
-// review-mode rule the screen applies.
+// components keep (weak, so a destroyed widget reads as missing), the
+// handlers they give their buttons, and the review-mode rule the screen
+// applies.
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "foundation/TCFC.h"
 #include "platform/GameObject.h"
+#include "platform/Object.h"
+#include "ui/UIBoxCollider.h"
+#include "ui/UIButton.h"
 
 namespace splash_refs {
+
+// A handler that runs `handler` on `owner` while the owner lives: the
+// buttons may outlive it, and must not reach a freed one.
+template <class Owner>
+std::function<void()> WhileAlive(Owner* owner, void (Owner::*handler)()) {
+    const std::weak_ptr<Owner> self = platform::WeakRef(owner);
+    return [self, handler] {
+        if (const auto alive = self.lock()) (alive.get()->*handler)();
+    };
+}
+
+// Binds a press of the button, or of the touch area, to `handler` on
+// `owner`; the binding replaces whatever it did before.
+template <class Owner>
+void BindClick(const std::weak_ptr<ui::UIButton>& button, Owner* owner, void (Owner::*handler)()) {
+    const auto target = button.lock();
+    if (!target) return;
+    target->OnClick().Clear();
+    target->OnClick().Add(WhileAlive(owner, handler));
+}
+
+template <class Owner>
+void BindClick(const std::weak_ptr<ui::UIBoxCollider>& area, Owner* owner, void (Owner::*handler)()) {
+    if (const auto target = area.lock()) target->SetOnClick(WhileAlive(owner, handler));
+}
 
 inline void SetActive(const std::weak_ptr<platform::GameObject>& ref, bool active) {
     if (const auto object = ref.lock()) object->SetActive(active);

@@ -18,6 +18,8 @@
 #include "splash/SplashScreenFixture.h"
 #include "splash/UIScrollViewEx.h"
 #include "ui/TextScreen.h"
+#include "ui/UIBoxCollider.h"
+#include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UIPanel.h"
 #include "ui/UIProjection.h"
