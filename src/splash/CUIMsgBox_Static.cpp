@@ -6,15 +6,10 @@
 #include "foundation/TCK.h"
 #include "platform/Object.h"
 #include "splash/SplashRefs.h"
-#include "tables/CTBLInfo_BaseStatic.h"
+#include "splash/SplashStrings.h"
 #include "ui/UIButton.h"
 #include "ui/UIGrid.h"
 #include "ui/UILabel.h"
-
-namespace {
-constexpr int kStringBtnOK = 10006;
-constexpr int kStringBtnCancel = 10007;
-}  // namespace
 
 CUIMsgBox_Static* CUIMsgBox_Static::Inst() {
     if (!m_inst) m_inst = platform::Object::FindObjectOfType<CUIMsgBox_Static>();
@@ -41,11 +36,14 @@ void CUIMsgBox_Static::OnDestroy() {
 void CUIMsgBox_Static::Show(const std::string& strTitle, const std::string& strDesc, const std::string& strBtnOK,
                             EM_FormFlag nForm, OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel,
                             const std::string& /*strBtnCancel*/) {
-    const CTBLInfo_BaseStatic& strings = CTBLInfo_BaseStatic::Inst();
     if (const auto label = m_labTitle.lock()) label->SetText(strTitle);
     if (const auto label = m_labDesc.lock()) label->SetText(strDesc);
-    if (const auto label = m_labBtnOK.lock()) label->SetText(strBtnOK.empty() ? strings.GetString(kStringBtnOK) : strBtnOK);
-    if (const auto label = m_labBtnCancel.lock()) label->SetText(strings.GetString(kStringBtnCancel));
+    if (strBtnOK.empty()) {
+        splash_strings::SetLabel(m_labBtnOK, splash_strings::kOK);
+    } else if (const auto label = m_labBtnOK.lock()) {
+        label->SetText(strBtnOK);
+    }
+    splash_strings::SetLabel(m_labBtnCancel, splash_strings::kCancel);
     m_dgOnBtnOK = std::move(dgOnBtnOK);
     m_dgOnBtnCancel = std::move(dgOnBtnCancel);
     SetForm(nForm);

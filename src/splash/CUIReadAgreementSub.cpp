@@ -6,14 +6,11 @@
 #include "splash/CUIReadAgreement.h"
 #include "splash/CUISplash.h"
 #include "splash/SplashRefs.h"
+#include "splash/SplashStrings.h"
 #include "splash/UIScrollViewEx.h"
-#include "tables/CTBLInfo_BaseStatic.h"
+#include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UITouch.h"
-
-namespace {
-constexpr int kStringBack = 10006;
-}  // namespace
 
 void CUIReadAgreementSub::Awake() {
     splash_refs::BindClick(m_btnOk, this, &CUIReadAgreementSub::OnClick_OK);
@@ -24,9 +21,7 @@ void CUIReadAgreementSub::SetContent(const std::string& strTitle, const std::str
     if (const auto label = m_labTitle.lock()) label->SetText(strTitle);
     if (const auto label = m_labDesc.lock()) label->SetText(strDesc);
     if (const auto view = m_plDesc.lock()) view->ResetPosition();
-    if (const auto back = m_btnOk.lock(); back && back->captionLabel()) {
-        back->captionLabel()->SetText(CTBLInfo_BaseStatic::Inst().GetString(kStringBack));
-    }
+    splash_strings::SetLabel(splash_strings::CaptionOf(m_btnOk), splash_strings::kOK);
 }
 
 bool CUIReadAgreementSub::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
