@@ -65,11 +65,9 @@ void CUIMsgBox_Static::SetForm(EM_FormFlag nForm) {
     }
 }
 
-bool CUIMsgBox_Static::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUIMsgBox_Static::Visible() const { return splash_refs::Visible(*this); }
 
-void CUIMsgBox_Static::SetVisible(bool bVisible) {
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
-}
+void CUIMsgBox_Static::SetVisible(bool bVisible) { splash_refs::SetVisible(*this, bVisible); }
 
 void CUIMsgBox_Static::OnClick_BtnOK() { Answer(m_dgOnBtnOK); }
 void CUIMsgBox_Static::OnClick_BtnCancel() { Answer(m_dgOnBtnCancel); }

@@ -56,11 +56,9 @@ void CUIReadAgreement::Show(OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel) {
     if (const auto view = m_plDesc.lock()) view->ResetPosition();
 }
 
-bool CUIReadAgreement::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUIReadAgreement::Visible() const { return splash_refs::Visible(*this); }
 
-void CUIReadAgreement::SetVisible(bool bVisible) {
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
-}
+void CUIReadAgreement::SetVisible(bool bVisible) { splash_refs::SetVisible(*this, bVisible); }
 
 bool CUIReadAgreement::MsgBoxVisible() const {
     const auto box = m_goMsgBox.lock();

@@ -24,11 +24,9 @@ void CUIReadAgreementSub::SetContent(const std::string& strTitle, const std::str
     splash_strings::SetLabel(splash_strings::CaptionOf(m_btnOk), splash_strings::kOK);
 }
 
-bool CUIReadAgreementSub::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUIReadAgreementSub::Visible() const { return splash_refs::Visible(*this); }
 
-void CUIReadAgreementSub::SetVisible(bool bVisible) {
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
-}
+void CUIReadAgreementSub::SetVisible(bool bVisible) { splash_refs::SetVisible(*this, bVisible); }
 
 void CUIReadAgreementSub::OnClick_OK() {
     SetVisible(false);

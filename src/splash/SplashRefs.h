@@ -41,6 +41,17 @@ void BindClick(const std::weak_ptr<ui::UIBoxCollider>& area, Owner* owner, void 
     if (const auto target = area.lock()) target->SetOnClick(WhileAlive(owner, handler));
 }
 
+// Whether the component's object is active in the scene.
+inline bool Visible(const platform::Component& component) {
+    const platform::GameObject* object = component.GetGameObject();
+    return object && object->ActiveInHierarchy();
+}
+
+// Switches the component's object.
+inline void SetVisible(const platform::Component& component, bool visible) {
+    if (platform::GameObject* object = component.GetGameObject()) object->SetActive(visible);
+}
+
 inline void SetActive(const std::weak_ptr<platform::GameObject>& ref, bool active) {
     if (const auto object = ref.lock()) object->SetActive(active);
 }
