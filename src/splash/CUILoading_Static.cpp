@@ -21,11 +21,9 @@ void CUILoading_Static::OnDestroy() {
     ReleaseSingleInstance(m_inst, this, "CUILoading_Static");
 }
 
-bool CUILoading_Static::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUILoading_Static::Visible() const { return splash_refs::Visible(*this); }
 
-void CUILoading_Static::SetVisible(bool bVisible) {
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
-}
+void CUILoading_Static::SetVisible(bool bVisible) { splash_refs::SetVisible(*this, bVisible); }
 
 std::string CUILoading_Static::Title() const {
     const auto label = m_labelTitle.lock();

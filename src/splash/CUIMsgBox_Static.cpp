@@ -6,15 +6,10 @@
 #include "foundation/TCK.h"
 #include "platform/Object.h"
 #include "splash/SplashRefs.h"
-#include "tables/CTBLInfo_BaseStatic.h"
+#include "splash/SplashStrings.h"
 #include "ui/UIButton.h"
 #include "ui/UIGrid.h"
 #include "ui/UILabel.h"
-
-namespace {
-constexpr int kStringBtnOK = 10006;
-constexpr int kStringBtnCancel = 10007;
-}  // namespace
 
 CUIMsgBox_Static* CUIMsgBox_Static::Inst() {
     if (!m_inst) m_inst = platform::Object::FindObjectOfType<CUIMsgBox_Static>();
@@ -25,18 +20,10 @@ void CUIMsgBox_Static::Awake() {
     TCK::CHECK(!m_labTitle.expired() && !m_labDesc.expired() && !m_labBtnOK.expired() && !m_btnOK.expired() &&
                    !m_btnCancel.expired(),
                "CUIMsgBox_Static: title, text, OK caption, OK and Cancel buttons must be set");
-    // The buttons may outlive the box; their handlers must not reach a freed one.
-    const std::weak_ptr<CUIMsgBox_Static> self = platform::WeakRef(this);
-    m_btnOK.lock()->OnClick().Add([self] {
-        if (const auto box = self.lock()) box->OnClick_BtnOK();
-    });
-    m_btnCancel.lock()->OnClick().Add([self] {
-        if (const auto box = self.lock()) box->OnClick_BtnCancel();
-    });
+    m_btnOK.lock()->OnClick().Add(splash_refs::WhileAlive(this, &CUIMsgBox_Static::OnClick_BtnOK));
+    m_btnCancel.lock()->OnClick().Add(splash_refs::WhileAlive(this, &CUIMsgBox_Static::OnClick_BtnCancel));
     if (const auto close = m_btnClose.lock()) {
-        close->OnClick().Add([self] {
-            if (const auto box = self.lock()) box->OnClick_BtnClose();
-        });
+        close->OnClick().Add(splash_refs::WhileAlive(this, &CUIMsgBox_Static::OnClick_BtnClose));
     }
     if (!m_inst) m_inst = this;
     SetVisible(false);
@@ -49,11 +36,14 @@ void CUIMsgBox_Static::OnDestroy() {
 void CUIMsgBox_Static::Show(const std::string& strTitle, const std::string& strDesc, const std::string& strBtnOK,
                             EM_FormFlag nForm, OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel,
                             const std::string& /*strBtnCancel*/) {
-    const CTBLInfo_BaseStatic& strings = CTBLInfo_BaseStatic::Inst();
     if (const auto label = m_labTitle.lock()) label->SetText(strTitle);
     if (const auto label = m_labDesc.lock()) label->SetText(strDesc);
-    if (const auto label = m_labBtnOK.lock()) label->SetText(strBtnOK.empty() ? strings.GetString(kStringBtnOK) : strBtnOK);
-    if (const auto label = m_labBtnCancel.lock()) label->SetText(strings.GetString(kStringBtnCancel));
+    if (strBtnOK.empty()) {
+        splash_strings::SetLabel(m_labBtnOK, splash_strings::kOK);
+    } else if (const auto label = m_labBtnOK.lock()) {
+        label->SetText(strBtnOK);
+    }
+    splash_strings::SetLabel(m_labBtnCancel, splash_strings::kCancel);
     m_dgOnBtnOK = std::move(dgOnBtnOK);
     m_dgOnBtnCancel = std::move(dgOnBtnCancel);
     SetForm(nForm);
@@ -75,11 +65,9 @@ void CUIMsgBox_Static::SetForm(EM_FormFlag nForm) {
     }
 }
 
-bool CUIMsgBox_Static::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUIMsgBox_Static::Visible() const { return splash_refs::Visible(*this); }
 
-void CUIMsgBox_Static::SetVisible(bool bVisible) {
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
-}
+void CUIMsgBox_Static::SetVisible(bool bVisible) { splash_refs::SetVisible(*this, bVisible); }
 
 void CUIMsgBox_Static::OnClick_BtnOK() { Answer(m_dgOnBtnOK); }
 void CUIMsgBox_Static::OnClick_BtnCancel() { Answer(m_dgOnBtnCancel); }

@@ -5,14 +5,13 @@
 #include "channel/CConfigSplit.h"
 #include "splash/CUISplash.h"
 #include "splash/SplashRefs.h"
+#include "splash/SplashStrings.h"
 #include "splash/UIScrollViewEx.h"
 #include "tables/CTBLInfo_BaseStatic.h"
-#include "ui/UILabel.h"
+#include "ui/UIButton.h"
 
 namespace {
 
-constexpr int kStringOK = 10006;
-constexpr int kStringCancel = 10007;
 constexpr int kStringTitle = 10013;
 constexpr int kStringSummary = 10014;
 constexpr int kStringUseAgreementTitle = 10015;
@@ -22,20 +21,6 @@ constexpr int kStringPrivacyPolicy = 10018;
 constexpr int kStringMsgTitle = 10019;
 constexpr int kStringMsgDesc = 10020;
 
-void SetLabel(const std::weak_ptr<ui::UILabel>& ref, int nStringId) {
-    if (const auto label = ref.lock()) label->SetText(CTBLInfo_BaseStatic::Inst().GetString(nStringId));
-}
-
-// The caption label of the button on a referenced component's object (a
-// button itself, or a touch area that a button presses).
-template <class T>
-std::weak_ptr<ui::UILabel> CaptionOf(const std::weak_ptr<T>& ref) {
-    const auto component = ref.lock();
-    const auto* button = component ? component->template GetComponent<ui::UIButton>() : nullptr;
-    ui::UILabel* label = button ? button->captionLabel() : nullptr;
-    return label ? platform::WeakRef(label) : std::weak_ptr<ui::UILabel>();
-}
-
 void ShowPage(int nTitleId, int nTextId) {
     const CTBLInfo_BaseStatic& strings = CTBLInfo_BaseStatic::Inst();
     if (CUISplash* splash = CUISplash::Inst()) splash->ShowReadAgreementSub(strings.GetString(nTitleId), strings.GetString(nTextId));
@@ -43,13 +28,16 @@ void ShowPage(int nTitleId, int nTextId) {
 
 }  // namespace
 
+using splash_strings::CaptionOf;
+using splash_strings::SetLabel;
+
 void CUIReadAgreement::Awake() {
-    BindAgreementClick(m_btnOk, this, &CUIReadAgreement::OnClick_OK);
-    BindAgreementClick(m_btnCancel, this, &CUIReadAgreement::OnClick_Cancel);
-    BindAgreementClick(m_btnMsgOK, this, &CUIReadAgreement::OnClick_MsgOK);
-    BindAgreementClick(m_btnMsgCancel, this, &CUIReadAgreement::OnClick_MsgCancel);
-    for (const auto& area : m_vUseAgreement) BindAgreementClick(area, this, &CUIReadAgreement::OnClick_UseAgreement);
-    for (const auto& area : m_vPrivacyPolicy) BindAgreementClick(area, this, &CUIReadAgreement::OnClick_PrivacyPolicy);
+    splash_refs::BindClick(m_btnOk, this, &CUIReadAgreement::OnClick_OK);
+    splash_refs::BindClick(m_btnCancel, this, &CUIReadAgreement::OnClick_Cancel);
+    splash_refs::BindClick(m_btnMsgOK, this, &CUIReadAgreement::OnClick_MsgOK);
+    splash_refs::BindClick(m_btnMsgCancel, this, &CUIReadAgreement::OnClick_MsgCancel);
+    for (const auto& area : m_vUseAgreement) splash_refs::BindClick(area, this, &CUIReadAgreement::OnClick_UseAgreement);
+    for (const auto& area : m_vPrivacyPolicy) splash_refs::BindClick(area, this, &CUIReadAgreement::OnClick_PrivacyPolicy);
 }
 
 void CUIReadAgreement::Show(OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel) {
@@ -59,20 +47,18 @@ void CUIReadAgreement::Show(OnComFunc dgOnBtnOK, OnComFunc dgOnBtnCancel) {
     SetLabel(m_labMsgDesc, kStringMsgDesc);
     SetLabel(m_labTitle, kStringTitle);
     SetLabel(m_labDesc, kStringSummary);
-    SetLabel(CaptionOf(m_btnOk), kStringOK);
-    SetLabel(CaptionOf(m_btnCancel), kStringCancel);
-    SetLabel(CaptionOf(m_btnMsgOK), kStringOK);
-    SetLabel(CaptionOf(m_btnMsgCancel), kStringCancel);
+    SetLabel(CaptionOf(m_btnOk), splash_strings::kOK);
+    SetLabel(CaptionOf(m_btnCancel), splash_strings::kCancel);
+    SetLabel(CaptionOf(m_btnMsgOK), splash_strings::kOK);
+    SetLabel(CaptionOf(m_btnMsgCancel), splash_strings::kCancel);
     for (const auto& area : m_vUseAgreement) SetLabel(CaptionOf(area), kStringUseAgreementTitle);
     for (const auto& area : m_vPrivacyPolicy) SetLabel(CaptionOf(area), kStringPrivacyPolicyTitle);
     if (const auto view = m_plDesc.lock()) view->ResetPosition();
 }
 
-bool CUIReadAgreement::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUIReadAgreement::Visible() const { return splash_refs::Visible(*this); }
 
-void CUIReadAgreement::SetVisible(bool bVisible) {
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
-}
+void CUIReadAgreement::SetVisible(bool bVisible) { splash_refs::SetVisible(*this, bVisible); }
 
 bool CUIReadAgreement::MsgBoxVisible() const {
     const auto box = m_goMsgBox.lock();

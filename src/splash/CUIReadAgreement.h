@@ -10,36 +10,13 @@
 
 #include "foundation/OnComFunc.h"
 #include "platform/GameObject.h"
-#include "ui/UIBoxCollider.h"
-#include "ui/UIButton.h"
 
 namespace ui {
+class UIBoxCollider;
+class UIButton;
 class UILabel;
 }  // namespace ui
 class UIScrollViewEx;
-
-// The agreement's bindings: a press runs `handler` on `owner` while the owner
-// lives, and replaces whatever the button or touch area did before.
-template <class Owner>
-void BindAgreementClick(const std::weak_ptr<ui::UIButton>& button, Owner* owner, void (Owner::*handler)()) {
-    const auto target = button.lock();
-    if (!target) return;
-    const std::weak_ptr<Owner> self = platform::WeakRef(owner);
-    target->OnClick().Clear();
-    target->OnClick().Add([self, handler] {
-        if (const auto alive = self.lock()) (alive.get()->*handler)();
-    });
-}
-
-template <class Owner>
-void BindAgreementClick(const std::weak_ptr<ui::UIBoxCollider>& area, Owner* owner, void (Owner::*handler)()) {
-    const auto target = area.lock();
-    if (!target) return;
-    const std::weak_ptr<Owner> self = platform::WeakRef(owner);
-    target->SetOnClick([self, handler] {
-        if (const auto alive = self.lock()) (alive.get()->*handler)();
-    });
-}
 
 class CUIReadAgreement : public platform::Component {
 public:

@@ -5,34 +5,28 @@
 #include "platform/Console.h"
 #include "splash/CUIReadAgreement.h"
 #include "splash/CUISplash.h"
+#include "splash/SplashRefs.h"
+#include "splash/SplashStrings.h"
 #include "splash/UIScrollViewEx.h"
-#include "tables/CTBLInfo_BaseStatic.h"
+#include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UITouch.h"
 
-namespace {
-constexpr int kStringBack = 10006;
-}  // namespace
-
 void CUIReadAgreementSub::Awake() {
-    BindAgreementClick(m_btnOk, this, &CUIReadAgreementSub::OnClick_OK);
-    BindAgreementClick(m_boxHttp, this, &CUIReadAgreementSub::OnClick_Desc);
+    splash_refs::BindClick(m_btnOk, this, &CUIReadAgreementSub::OnClick_OK);
+    splash_refs::BindClick(m_boxHttp, this, &CUIReadAgreementSub::OnClick_Desc);
 }
 
 void CUIReadAgreementSub::SetContent(const std::string& strTitle, const std::string& strDesc) {
     if (const auto label = m_labTitle.lock()) label->SetText(strTitle);
     if (const auto label = m_labDesc.lock()) label->SetText(strDesc);
     if (const auto view = m_plDesc.lock()) view->ResetPosition();
-    if (const auto back = m_btnOk.lock(); back && back->captionLabel()) {
-        back->captionLabel()->SetText(CTBLInfo_BaseStatic::Inst().GetString(kStringBack));
-    }
+    splash_strings::SetLabel(splash_strings::CaptionOf(m_btnOk), splash_strings::kOK);
 }
 
-bool CUIReadAgreementSub::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUIReadAgreementSub::Visible() const { return splash_refs::Visible(*this); }
 
-void CUIReadAgreementSub::SetVisible(bool bVisible) {
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
-}
+void CUIReadAgreementSub::SetVisible(bool bVisible) { splash_refs::SetVisible(*this, bVisible); }
 
 void CUIReadAgreementSub::OnClick_OK() {
     SetVisible(false);

@@ -31,11 +31,11 @@ void CUIWaiting_Static::OnDestroy() {
     ReleaseSingleInstance(m_inst, this, "CUIWaiting_Static");
 }
 
-bool CUIWaiting_Static::Visible() const { return GetGameObject() && GetGameObject()->ActiveInHierarchy(); }
+bool CUIWaiting_Static::Visible() const { return splash_refs::Visible(*this); }
 
 void CUIWaiting_Static::SetVisible(bool bVisible) {
     if (bVisible && splash_refs::ReviewModeQuiet()) return;
-    if (GetGameObject()) GetGameObject()->SetActive(bVisible);
+    splash_refs::SetVisible(*this, bVisible);
     OnPreVisible(bVisible);
 }
 

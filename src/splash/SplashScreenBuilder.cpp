@@ -32,6 +32,11 @@ using platform::WeakRef;
 // The screen is laid out for 1280 x 720 virtual pixels.
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 720;
+// The root fits the whole design into the screen, so a screen of another
+// shape shows margins beside it: a full-screen blocker is a square this
+// large around the centre, enough for screens up to seven times as wide as
+// high or four times as high as wide.
+constexpr int kBlockerSize = 4 * kScreenWidth;
 
 // The look: flat panels (sprites without images), light text on them.
 constexpr platform::Color kDim{0.f, 0.f, 0.f, 0.55f};
@@ -93,12 +98,19 @@ ui::UISprite* AddSprite(GameObject* object, ui::Role role, int width, int height
     return sprite;
 }
 
+// A touch area over the whole screen, margins included.
+ui::UIBoxCollider* AddScreenCollider(GameObject* object) {
+    auto* collider = object->AddComponent<ui::UIBoxCollider>();
+    collider->size = {static_cast<float>(kBlockerSize), static_cast<float>(kBlockerSize), 0.f};
+    return collider;
+}
+
 // A dark full-screen blocker under a dialog: it dims what lies below and
 // swallows the touches meant for it.
 void AddBlocker(GameObject* parent, platform::Color color) {
     GameObject* mask = Child(parent, "Mask");
-    AddSprite(mask, ui::Role::None, kScreenWidth, kScreenHeight, 0, color);
-    mask->AddComponent<ui::UIBoxCollider>()->size = {static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight), 0.f};
+    AddSprite(mask, ui::Role::None, kBlockerSize, kBlockerSize, 0, color);
+    AddScreenCollider(mask);
 }
 
 void AddPanel(GameObject* object, int depth) { object->AddComponent<ui::UIPanel>()->depth = depth; }
@@ -139,12 +151,9 @@ void BuildLoading(GameObject* root) {
 void BuildWaiting(GameObject* root) {
     GameObject* object = Child(root, "UIWaiting");
     auto* waiting = object->AddComponent<CUIWaiting_Static>();
-    GameObject* mask = Child(object, "Mask");
-    auto* collider = mask->AddComponent<ui::UIBoxCollider>();
-    collider->size = {static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight), 0.f};
-    waiting->m_boxMask = WeakRef(collider);
+    waiting->m_boxMask = WeakRef(AddScreenCollider(Child(object, "Mask")));
     GameObject* background = Child(object, "BG");
-    AddSprite(background, ui::Role::None, kScreenWidth, kScreenHeight, 40, kDim);
+    AddSprite(background, ui::Role::None, kBlockerSize, kBlockerSize, 40, kDim);
     waiting->m_goBG = WeakRef(background);
     // The text screen draws the indicator when the spinner shows, one second after the blocker.
     GameObject* spinner = Child(object, "Rotation", false);

@@ -24,5 +24,4 @@ public:
 
 private:
     std::array<platform::Vector3, 4> ShiftedLocalCorners() const;
-    std::array<platform::Vector3, 4> ShiftedWorldCorners() const;
 };

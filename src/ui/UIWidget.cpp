@@ -98,17 +98,22 @@ std::array<platform::Vector3, 4> UIWidget::localCorners() const {
     return {{{x0, y0, 0.f}, {x0, y1, 0.f}, {x1, y1, 0.f}, {x1, y0, 0.f}}};
 }
 
-std::array<platform::Vector3, 4> UIWidget::worldCorners() const {
-    std::array<platform::Vector3, 4> corners = localCorners();
+std::array<platform::Vector3, 4> UIWidget::worldCorners() const { return ToWorld(localCorners()); }
+
+Bounds UIWidget::CalculateBounds(const platform::Transform* relativeParent) const {
+    return BoundsAround(localCorners(), relativeParent);
+}
+
+std::array<platform::Vector3, 4> UIWidget::ToWorld(std::array<platform::Vector3, 4> corners) const {
     if (const platform::Transform* transform = GetTransform()) {
         for (platform::Vector3& corner : corners) corner = transform->TransformPoint(corner);
     }
     return corners;
 }
 
-Bounds UIWidget::CalculateBounds(const platform::Transform* relativeParent) const {
-    std::array<platform::Vector3, 4> corners = relativeParent ? worldCorners() : localCorners();
+Bounds UIWidget::BoundsAround(std::array<platform::Vector3, 4> corners, const platform::Transform* relativeParent) const {
     if (relativeParent) {
+        corners = ToWorld(corners);
         for (platform::Vector3& corner : corners) corner = relativeParent->InverseTransformPoint(corner);
     }
     return Bounds::Around(corners.data(), static_cast<int>(corners.size()));

@@ -124,6 +124,12 @@ protected:
     // Last corners computed, for widgets that compute their own.
     std::array<platform::Vector3, 4> mCorners{};
 
+    // Corners in the widget's own space turned into world space.
+    std::array<platform::Vector3, 4> ToWorld(std::array<platform::Vector3, 4> corners) const;
+    // The box around corners in the widget's own space: in that space
+    // without `relativeParent`, otherwise in the parent transform's space.
+    Bounds BoundsAround(std::array<platform::Vector3, 4> corners, const platform::Transform* relativeParent) const;
+
 private:
     Role m_role = Role::None;
     int m_nWidth = 100;

@@ -13,11 +13,15 @@
 #include "foundation/XTFile.h"
 #include "platform/AndroidHost.h"
 #include "platform/DesktopAndroidHost.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
 #include "splash/CUIReadAgreement.h"
 #include "splash/CUIReadAgreementSub.h"
 #include "splash/SplashScreenFixture.h"
 #include "splash/UIScrollViewEx.h"
 #include "ui/TextScreen.h"
+#include "ui/UIBoxCollider.h"
+#include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UIPanel.h"
 #include "ui/UIProjection.h"
@@ -146,6 +150,35 @@ TEST_F(ReadAgreementTest, RefusalAsksForConfirmation) {
     EXPECT_FALSE(m_dialog->Visible());
     EXPECT_FALSE(CConfigSplit::Inst().IsReadAgreement());
     EXPECT_FALSE(SavedAgreement());
+}
+
+// A dialog that wakes over a button and a touch area that already had
+// handlers: a press runs the dialog's handler only.
+TEST_F(ReadAgreementTest, EachBindingReplacesTheHandlerItsObjectHad) {
+    using platform::GameObject;
+    GameObject* object = GameObject::Create("Agreement");
+    object->SetActive(false);
+    GameObject* okObject = GameObject::Create("BtnOK");
+    okObject->SetParent(object, false);
+    auto* ok = okObject->AddComponent<ui::UIButton>();
+    ok->OnClick().Add([this] { m_calls.push_back("earlier button handler"); });
+    GameObject* areaObject = GameObject::Create("UseAgreement");
+    areaObject->SetParent(object, false);
+    auto* area = areaObject->AddComponent<ui::UIBoxCollider>();
+    area->SetOnClick([this] { m_calls.push_back("earlier area handler"); });
+    auto* dialog = object->AddComponent<CUIReadAgreement>();
+    dialog->m_btnOk = platform::WeakRef(ok);
+    dialog->m_vUseAgreement = {platform::WeakRef(area)};
+    object->SetActive(true);
+    dialog->Show([this](const std::optional<std::string>&) { m_calls.push_back("ok"); }, nullptr);
+
+    ASSERT_TRUE(ok->Click());
+    EXPECT_EQ(m_calls, std::vector<std::string>{"ok"});
+    EXPECT_FALSE(dialog->Visible());
+    m_calls.clear();
+    ASSERT_TRUE(area->Click());
+    EXPECT_TRUE(m_calls.empty());
+    EXPECT_TRUE(m_page->Visible()) << "the touch area opened the text page";
 }
 
 // Each full text opens on the page (the dialog hides); Back brings the
