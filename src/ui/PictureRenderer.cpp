@@ -401,13 +401,16 @@ void DrawText(Frame& frame, const DrawItem& item) {
             const int from = std::max(span.x0 - left, 0), to = std::min(span.x1 - left, glyph.width);
             for (int col = from; col < to; ++col) Blend(PixelAt(frame, left + col, y), color, coverage[col] * color.a / 255u);
         }
-        if (placed.link >= 0) {
-            // Links are underlined just below the baseline.
-            const float advance = item.text.face->Advance(placed.codePoint) * layout.fontSize;
-            const Vector2 end = toScreen(placed.x + advance, placed.baseline);
-            const float thickness = std::max(1.f, static_cast<float>(pixelSize) / 16.f);
+    }
+    // Links are underlined just below the baseline, one stroke per line a link covers.
+    const float thickness = std::max(1.f, static_cast<float>(pixelSize) / 16.f);
+    for (const TextLink& link : layout.links) {
+        for (const platform::Rect& area : link.areas) {
+            const float baseline = area.yMax() - layout.ascender;
+            const Vector2 start = toScreen(area.xMin(), baseline);
+            const Vector2 end = toScreen(area.xMax(), baseline);
             DrawItem line;
-            line.quad = {{pen.x, pen.y - 1.f - thickness}, {end.x - pen.x, 0.f}, {0.f, thickness}};
+            line.quad = {{start.x, start.y - 1.f - thickness}, {end.x - start.x, 0.f}, {0.f, thickness}};
             line.color = item.color;
             line.clip = item.clip;
             DrawFill(frame, line);
