@@ -69,17 +69,8 @@ struct SortKey {
 
 enum class ItemKind { Fill, Texture, Text };
 
-// What a text item lays out; equal keys give equal layouts.
-struct TextKey {
-    std::string text;
-    platform::FontFace* face = nullptr;
-    int fontSize = 0;
-    Overflow overflow = Overflow::ShrinkContent;
-    Alignment alignment = Alignment::Automatic;
-    platform::Rect box;  // the label's rectangle in its own space
-
-    friend bool operator==(const TextKey&, const TextKey&) = default;
-};
+// Layouts by what they were built from.
+using LayoutCache = std::vector<std::pair<TextLayout::Request, std::shared_ptr<const TextLayout>>>;
 
 // One thing to draw. Texture pointers are compared, never followed, once the
 // frame that collected them is drawn.
@@ -95,7 +86,7 @@ struct DrawItem {
     int textureWidth = 0, textureHeight = 0;
     platform::Rect source;
     // Text.
-    TextKey text;
+    TextLayout::Request text;
     std::shared_ptr<const TextLayout> layout;
 
     bool SameAs(const DrawItem& o) const {
@@ -131,7 +122,7 @@ Quad QuadOf(const UIProjection& projection, const std::array<Vector3, 4>& world)
 
 class Collector {
 public:
-    Collector(UIProjection projection, platform::FontLibrary& fonts, std::vector<std::pair<TextKey, std::shared_ptr<const TextLayout>>>& cache)
+    Collector(UIProjection projection, platform::FontLibrary& fonts, LayoutCache& cache)
         : m_projection(projection), m_fonts(fonts), m_oldLayouts(cache) {
         const std::vector<UIPanel*> panels = platform::Object::FindObjectsOfType<UIPanel>();
         for (std::size_t i = 0; i < panels.size(); ++i) m_panelOrder[panels[i]] = static_cast<int>(i);
@@ -259,18 +250,14 @@ private:
     }
 
     void AddText(const UILabel& label, DrawItem item) {
-        const UILabel::Settings settings = label.EffectiveSettings();
-        const auto corners = label.localCorners();
         item.kind = ItemKind::Text;
-        item.text = {label.Text(), m_fonts.FaceFor(settings.font.get(), settings.fontStyle), settings.fontSize,
-                     settings.overflowMethod, settings.alignment,
-                     {corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y}};
+        item.text = TextLayout::RequestFor(label, m_fonts);
         if (!item.text.face || item.text.text.empty()) return;
         item.layout = Layout(item.text);
         m_items.push_back(std::move(item));
     }
 
-    std::shared_ptr<const TextLayout> Layout(const TextKey& key) {
+    std::shared_ptr<const TextLayout> Layout(const TextLayout::Request& key) {
         for (const auto* cache : {&m_newLayouts, &m_oldLayouts}) {
             for (const auto& [cachedKey, layout] : *cache) {
                 if (cachedKey == key) {
@@ -279,16 +266,15 @@ private:
                 }
             }
         }
-        auto layout = std::make_shared<const TextLayout>(TextLayout::Build(key.text, key.face, static_cast<float>(key.fontSize),
-                                                                           key.overflow, key.alignment, key.box));
+        auto layout = std::make_shared<const TextLayout>(TextLayout::Build(key));
         m_newLayouts.emplace_back(key, layout);
         return layout;
     }
 
     UIProjection m_projection;
     platform::FontLibrary& m_fonts;
-    std::vector<std::pair<TextKey, std::shared_ptr<const TextLayout>>>& m_oldLayouts;
-    std::vector<std::pair<TextKey, std::shared_ptr<const TextLayout>>> m_newLayouts;
+    LayoutCache& m_oldLayouts;
+    LayoutCache m_newLayouts;
     std::map<const UIPanel*, int> m_panelOrder;
     std::map<const UIPanel*, PanelInfo> m_panels;
     std::vector<DrawItem> m_items;
@@ -415,13 +401,16 @@ void DrawText(Frame& frame, const DrawItem& item) {
             const int from = std::max(span.x0 - left, 0), to = std::min(span.x1 - left, glyph.width);
             for (int col = from; col < to; ++col) Blend(PixelAt(frame, left + col, y), color, coverage[col] * color.a / 255u);
         }
-        if (placed.link >= 0) {
-            // Links are underlined just below the baseline.
-            const float advance = item.text.face->Advance(placed.codePoint) * layout.fontSize;
-            const Vector2 end = toScreen(placed.x + advance, placed.baseline);
-            const float thickness = std::max(1.f, static_cast<float>(pixelSize) / 16.f);
+    }
+    // Links are underlined just below the baseline, one stroke per line a link covers.
+    const float thickness = std::max(1.f, static_cast<float>(pixelSize) / 16.f);
+    for (const TextLink& link : layout.links) {
+        for (const platform::Rect& area : link.areas) {
+            const float baseline = area.yMax() - layout.ascender;
+            const Vector2 start = toScreen(area.xMin(), baseline);
+            const Vector2 end = toScreen(area.xMax(), baseline);
             DrawItem line;
-            line.quad = {{pen.x, pen.y - 1.f - thickness}, {end.x - pen.x, 0.f}, {0.f, thickness}};
+            line.quad = {{start.x, start.y - 1.f - thickness}, {end.x - start.x, 0.f}, {0.f, thickness}};
             line.color = item.color;
             line.clip = item.clip;
             DrawFill(frame, line);
@@ -448,7 +437,7 @@ void Raster(Frame& frame, const std::vector<DrawItem>& items) {
 
 struct PictureRenderer::State {
     platform::FontLibrary& fonts = platform::FontLibrary::Shared();
-    std::vector<std::pair<TextKey, std::shared_ptr<const TextLayout>>> layouts;
+    LayoutCache layouts;
     std::vector<DrawItem> drawn;
     bool hasDrawn = false;
 

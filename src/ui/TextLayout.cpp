@@ -97,8 +97,8 @@ std::string StripMarkup(std::string_view text) {
     return out;
 }
 
-TextLayout TextLayout::Build(std::string_view text, platform::FontFace* face, float fontSize, Overflow overflow,
-                             Alignment alignment, platform::Rect box) {
+TextLayout TextLayout::Build(const Request& request) {
+    const auto& [text, face, fontSize, overflow, alignment, box] = request;
     TextLayout layout;
     const MarkedText marked = ParseMarkup(text);
     for (const std::string& url : marked.urls) layout.links.push_back({url, {}});
@@ -153,12 +153,15 @@ TextLayout TextLayout::Build(std::string_view text, platform::FontFace* face, fl
     return layout;
 }
 
-TextLayout TextLayout::ForLabel(const UILabel& label, platform::FontLibrary& fonts) {
+TextLayout::Request TextLayout::RequestFor(const UILabel& label, platform::FontLibrary& fonts) {
     const UILabel::Settings settings = label.EffectiveSettings();
     const auto corners = label.localCorners();
-    const platform::Rect box{corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y};
-    return Build(label.Text(), fonts.FaceFor(settings.font.get(), settings.fontStyle), static_cast<float>(settings.fontSize),
-                 settings.overflowMethod, settings.alignment, box);
+    return {label.Text(),
+            fonts.FaceFor(settings.font.get(), settings.fontStyle),
+            static_cast<float>(settings.fontSize),
+            settings.overflowMethod,
+            settings.alignment,
+            {corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y}};
 }
 
 std::optional<std::string> TextLayout::UrlAt(float x, float y) const {

@@ -46,18 +46,31 @@ struct TextLink {
 };
 
 struct TextLayout {
+    // What a layout is built from; equal requests give equal layouts.
+    struct Request {
+        std::string text;
+        platform::FontFace* face = nullptr;
+        float fontSize = 0.f;
+        Overflow overflow = Overflow::ShrinkContent;
+        Alignment alignment = Alignment::Automatic;
+        platform::Rect box;  // the label's rectangle in its own space
+
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+
     float fontSize = 0.f;  // after shrinking
     float ascender = 0.f;  // above the baseline, at fontSize
     float lineHeight = 0.f;
     std::vector<PlacedGlyph> glyphs;
     std::vector<TextLink> links;
 
-    // Lays `text` out in `box` (the label's rectangle in its own space) with
-    // `face`; no glyphs without a face.
-    static TextLayout Build(std::string_view text, platform::FontFace* face, float fontSize, Overflow overflow,
-                            Alignment alignment, platform::Rect box);
-    // The label's text at its effective settings in its rectangle.
-    static TextLayout ForLabel(const UILabel& label, platform::FontLibrary& fonts);
+    // Lays the request's text out in its box with its face; no glyphs
+    // without a face.
+    static TextLayout Build(const Request& request);
+    // The label's text at its effective settings in its rectangle: the one
+    // request both its drawing and its link lookup lay it out from.
+    static Request RequestFor(const UILabel& label, platform::FontLibrary& fonts);
+    static TextLayout ForLabel(const UILabel& label, platform::FontLibrary& fonts) { return Build(RequestFor(label, fonts)); }
 
     // The address of the link covering a point of the box's space.
     std::optional<std::string> UrlAt(float x, float y) const;

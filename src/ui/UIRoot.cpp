@@ -60,11 +60,18 @@ void UIRoot::ApplyScale(const platform::Vector3& scale, float epsilon, bool upda
 }
 
 void UIRoot::Refresh() {
-    UpdateScale();
+    const platform::Transform* transform = GetTransform();
+    if (!transform) return;
+    const platform::Vector3 before = transform->LocalScale();
+    UpdateScale(false);
+    // Exact: the scale is written only when it moved beyond its epsilon.
+    const platform::Vector3 after = transform->LocalScale();
+    const bool rescaled = before.x != after.x || before.y != after.y || before.z != after.z;
     const ScreenLayout layout{Screen::width(), Screen::height(), UIWidget::AnchorScreenRect()};
-    if (m_lastLayout == layout) return;
+    const bool moved = m_lastLayout != layout;
     m_lastLayout = layout;
-    BroadcastUpdateAnchors();
+    // One pass serves both changes.
+    if (rescaled || moved) BroadcastUpdateAnchors();
 }
 
 void UIRoot::BroadcastUpdateAnchors() const {

@@ -67,8 +67,8 @@ private:
         friend bool operator==(const ScreenLayout&, const ScreenLayout&) = default;
     };
 
-    // Updates the scale, and the anchors below once the screen layout
-    // changed (and on the first call).
+    // Updates the scale, and the anchors below once, when the scale or the
+    // screen layout changed (and on the first call).
     void Refresh();
 
     std::optional<ScreenLayout> m_lastLayout;

@@ -13,6 +13,7 @@
 #include "platform/Texture2D.h"
 #include "ui/Frame.h"
 #include "ui/PictureRenderer.h"
+#include "ui/TextLayout.h"
 #include "ui/UILabel.h"
 #include "ui/UIPanel.h"
 #include "ui/UIProgressBar.h"
@@ -199,6 +200,33 @@ TEST_F(PictureRendererTest, ChineseTextDrawsGlyphsNotMissingGlyphBoxes) {
     for (int i = 0; i < 4; ++i) perGlyph.push_back(CountLit(chinese, -80 + i * 40, -30, -40 + i * 40, 30));
     for (int count : perGlyph) EXPECT_GT(count, 50);
     EXPECT_FALSE(perGlyph[0] == perGlyph[1] && perGlyph[1] == perGlyph[2] && perGlyph[2] == perGlyph[3]);
+}
+
+TEST_F(PictureRendererTest, ALinkIsUnderlinedAndPlainTextIsNot) {
+    UILabel* label = AddLabel(root, "Read [url=https://a.example/terms]linked[/url]", 360, 60, 32);
+    label->SetColor(Color::White());
+    const TextLayout layout = TextLayout::ForLabel(*label, platform::FontLibrary::Shared());
+    ASSERT_EQ(layout.links.size(), 1u);
+    ASSERT_EQ(layout.links[0].areas.size(), 1u);
+    const platform::Rect area = layout.links[0].areas[0];
+    const float baseline = area.yMax() - layout.ascender;
+    const Frame frame = Draw();
+
+    // The stroke is two pixels thick (a 32-pixel font), one pixel under the
+    // baseline: the two rows whose centres lie 1 to 3 pixels below it. No
+    // glyph here descends that far.
+    const int linkFrom = static_cast<int>(std::ceil(area.xMin())), linkTo = static_cast<int>(std::floor(area.xMax())) - 1;
+    const int plainFrom = static_cast<int>(std::floor(layout.glyphs.front().x)), plainTo = static_cast<int>(std::floor(area.xMin())) - 1;
+    ASSERT_GT(linkTo - linkFrom, 60);
+    ASSERT_GT(plainTo - plainFrom, 40);
+    const int firstRow = static_cast<int>(std::ceil(baseline - 3.5f));
+    for (const int y : {firstRow, firstRow + 1}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(CountLit(frame, linkFrom, y, linkTo, y + 1), linkTo - linkFrom);
+        EXPECT_EQ(CountLit(frame, plainFrom, y, plainTo, y + 1), 0);
+    }
+    // The glyphs themselves are drawn above it.
+    EXPECT_GT(CountLit(frame, plainFrom, static_cast<int>(baseline), plainTo, static_cast<int>(area.yMax())), 100);
 }
 
 TEST_F(PictureRendererTest, TextureIsScaledIntoItsWidget) {

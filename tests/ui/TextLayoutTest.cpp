@@ -19,7 +19,7 @@ protected:
 
     TextLayout Lay(const std::string& text, Rect box, Overflow overflow = Overflow::ResizeHeight,
                    Alignment alignment = Alignment::Left, float size = 20.f) {
-        return TextLayout::Build(text, Face(), size, overflow, alignment, box);
+        return TextLayout::Build({text, Face(), size, overflow, alignment, box});
     }
 
     // The laid-out lines' texts, top line first.
@@ -148,8 +148,8 @@ TEST_F(TextLayoutTest, LinkAreasCoverTheLinksGlyphsOnEveryLine) {
 }
 
 TEST_F(TextLayoutTest, WithoutAFaceNothingIsPlaced) {
-    const TextLayout layout = TextLayout::Build("[url=https://a.example]协议[/url]", nullptr, 20.f, Overflow::ShrinkContent,
-                                                Alignment::Left, Rect{0.f, 0.f, 100.f, 40.f});
+    const TextLayout layout = TextLayout::Build({"[url=https://a.example]协议[/url]", nullptr, 20.f, Overflow::ShrinkContent,
+                                                 Alignment::Left, Rect{0.f, 0.f, 100.f, 40.f}});
     EXPECT_TRUE(layout.glyphs.empty());
     EXPECT_EQ(layout.UrlAt(10.f, 20.f), std::nullopt);
 }

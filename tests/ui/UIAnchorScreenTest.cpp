@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 
 #include "platform/PlayerFixture.h"
@@ -13,6 +14,16 @@ namespace {
 using platform::GameObject;
 using platform::Rect;
 using platform::Vector3;
+
+// A widget that counts the anchor passes that reach it.
+class CountingWidget : public UIWidget {
+public:
+    void UpdateAnchors() override {
+        ++passes;
+        UIWidget::UpdateAnchors();
+    }
+    int passes = 0;
+};
 
 // A player on a manual clock; the screen, its safe area and the anchor
 // shrink are put back afterwards.
@@ -146,6 +157,37 @@ TEST_F(UIAnchorScreenTest, ChangesOfTheScreenRerunTheAnchorsNextFrame) {
     Screen::SetSize(1280, 1000);
     Frames(1);
     ExpectRect(OnScreen(*widget), {20, 880, 200, 100});
+}
+
+TEST_F(UIAnchorScreenTest, EachChangeOfTheScreenRunsTheAnchorsOnce) {
+    Screen::SetSize(1280, 720);
+    GameObject* rootObject = GameObject::Create("Root");
+    auto* root = rootObject->AddComponent<UIRoot>();
+    GameObject* object = GameObject::Create("Counting");
+    object->SetParent(rootObject, false);
+    auto* widget = object->AddComponent<CountingWidget>();
+    Frames(1);
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        int passes;
+    } cases[] = {
+        {"nothing", [] {}, 0},
+        {"a taller screen changes the scale and the layout", [] { Screen::SetSize(1280, 900); }, 1},
+        {"a wider screen changes the layout only", [] { Screen::SetSize(1600, 900); }, 1},
+        {"a new scale factor changes the scale only", [root] { root->scaleFactor = 2.f; }, 1},
+        {"a new safe area under the shrink", [] {
+             UIWidget::SetAnchorShrink(true);
+             Screen::SetSafeArea(Rect{0, 0, 1600, 800});
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        widget->passes = 0;
+        c.apply();
+        Frames(1);
+        EXPECT_EQ(widget->passes, c.passes);
+    }
 }
 
 }  // namespace
