@@ -117,6 +117,15 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
 
+    // The agreement's text page, shown with a text longer than its view.
+    const CUIReadAgreementSub* ShowLongTextPage() {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "A line of the full terms that goes on. ";
+        CUISplash::Inst()->ShowReadAgreementSub("Terms", text);
+        Frames(2, 0.1);
+        return CUISplash::Inst()->m_cUIReadAgreementSub.lock().get();
+    }
+
     // The centre of a widget on the screen.
     static platform::Vector3 CentreOf(const std::weak_ptr<ui::UIButton>& button) {
         const auto corners = button.lock()->worldCorners();
@@ -152,11 +161,7 @@ TEST_F(PictureWindowTest, AClickAtAButtonsCentrePressesIt) {
 
 TEST_F(PictureWindowTest, TheWheelOverALongTextScrollsIt) {
     PictureScreen screen(Settings(true));
-    std::string text;
-    for (int i = 0; i < 40; ++i) text += "A line of the full terms that goes on. ";
-    CUISplash::Inst()->ShowReadAgreementSub("Terms", text);
-    Frames(2, 0.1);
-    const CUIReadAgreementSub* page = CUISplash::Inst()->m_cUIReadAgreementSub.lock().get();
+    const CUIReadAgreementSub* page = ShowLongTextPage();
     ASSERT_NE(page, nullptr);
     const auto label = page->m_labDesc.lock();
     const auto corners = label->worldCorners();
@@ -177,11 +182,7 @@ TEST_F(PictureWindowTest, TheWheelOverALongTextScrollsIt) {
 // a click on Back goes back all the same.
 TEST_F(PictureWindowTest, AClickOnTheTextPagesBackGoesBack) {
     PictureScreen screen(Settings(true));
-    std::string text;
-    for (int i = 0; i < 40; ++i) text += "A line of the full terms that goes on. ";
-    CUISplash::Inst()->ShowReadAgreementSub("Terms", text);
-    Frames(2, 0.1);
-    const CUIReadAgreementSub* page = CUISplash::Inst()->m_cUIReadAgreementSub.lock().get();
+    const CUIReadAgreementSub* page = ShowLongTextPage();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->Visible());
     Click(screen, CentreOf(page->m_btnOk));
